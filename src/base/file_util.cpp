@@ -1,0 +1,174 @@
+#include "base/file_util.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+namespace vht {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TempNameFor(const std::string& path) {
+  return path + ".tmp" + std::to_string(::getpid());
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes `data` to a fresh temporary beside `path`, flushes it and renames it over
+// `path`; `mode` is the new file's permission.
+bool ReplaceWith(const std::string& path, std::string_view data, mode_t mode) {
+  std::string temp = TempNameFor(path);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out->clear();
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out->reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+  return ReplaceWith(path, data, 0644);
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::string temp = TempNameFor(to);
+  if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  fs::rename(temp, to, ec);
+  if (ec) fs::remove(temp, ec);
+  return !ec;
+}
+
+bool MoveFileOver(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  return CopyFileOver(from, to) && RemoveFile(from);
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CreateDirectoryTree(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+namespace {
+
+// Entries of one folder in the order the file system returns them.
+void ReadFolder(const std::string& folder, std::vector<std::string>* files,
+                std::vector<std::string>* folders) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string full = JoinPath(folder, name);
+    if (DirectoryExists(full)) {
+      if (folders) folders->push_back(name);
+    } else if (files) {
+      files->push_back(full);
+    }
+  }
+  ::closedir(dir);
+}
+
+void CollectFiles(const std::string& folder, const std::set<std::string>& skip,
+                  std::vector<std::string>* out) {
+  std::vector<std::string> folders;
+  ReadFolder(folder, out, &folders);
+  for (const auto& name : folders) {
+    if (skip.count(name) == 0) CollectFiles(JoinPath(folder, name), skip, out);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ListSubfolders(const std::string& folder) {
+  std::vector<std::string> folders;
+  ReadFolder(folder, nullptr, &folders);
+  return folders;
+}
+
+std::vector<std::string> ListFilesRecursive(const std::string& folder,
+                                            const std::set<std::string>& skip) {
+  std::vector<std::string> files;
+  CollectFiles(folder, skip, &files);
+  return files;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view relative) {
+  std::string out(folder);
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  if (out.empty()) return std::string(relative);
+  if (out.back() != '/') out += '/';
+  out += relative;
+  return out;
+}
+
+std::string ExecutableFolder() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<size_t>(n));
+  auto slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace vht

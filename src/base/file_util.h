@@ -1,0 +1,43 @@
+// Whole-file and folder helpers on UTF-8 paths with "/" separators. Writes that
+// replace a file go through a temporary file in the same folder and a rename, so a
+// crash leaves either the old or the new content, never half of one.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vht {
+
+bool ReadWholeFile(const std::string& path, std::string* out);
+bool WriteFileAtomic(const std::string& path, std::string_view data);
+// Copies `from` over `to` (overwriting) through a temporary file and a rename, keeping
+// the source's permission bits, so a running executable can be replaced as well.
+bool CopyFileOver(const std::string& from, const std::string& to);
+// Renames `from` to `to`, overwriting; falls back to copy and delete across devices.
+bool MoveFileOver(const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates every missing folder along `path`; failures are ignored.
+void CreateDirectoryTree(const std::string& path);
+// Size of a regular file, or -1 when it cannot be read.
+int64_t FileSize(const std::string& path);
+// Names of the immediate sub-folders of `folder` in file-system order.
+std::vector<std::string> ListSubfolders(const std::string& folder);
+
+// Every file below `folder`: the files of a folder first, in file-system order, then
+// its sub-folders in the same way, skipping sub-folders whose name is in `skip`.
+// Returned paths are `folder` + "/" + the relative path.
+std::vector<std::string> ListFilesRecursive(const std::string& folder,
+                                            const std::set<std::string>& skip = {});
+
+// Joins a folder and a relative path with exactly one "/".
+std::string JoinPath(std::string_view folder, std::string_view relative);
+// The folder of the running executable, without a trailing separator.
+std::string ExecutableFolder();
+
+}  // namespace vht

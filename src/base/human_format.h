@@ -1,0 +1,14 @@
+// The size and duration texts players see in progress lines: sizes as "%5.2fG",
+// "%5.2fM" or "%5.2fKB" (thresholds 2^30 and 2^20 bytes) and durations as
+// "%02d:%02d:%02d" with hours not limited to two digits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vht {
+
+std::string FormatSizeText(int64_t bytes);
+std::string FormatDurationText(int64_t seconds);
+
+}  // namespace vht

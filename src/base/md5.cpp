@@ -1,0 +1,69 @@
+#include "base/md5.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace vht {
+
+struct Md5::State {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~State() { EVP_MD_CTX_free(ctx); }
+};
+
+Md5::Md5() : state_(std::make_unique<State>()) {
+  EVP_DigestInit_ex(state_->ctx, EVP_md5(), nullptr);
+}
+
+Md5::~Md5() = default;
+
+void Md5::Update(const void* data, size_t size) { EVP_DigestUpdate(state_->ctx, data, size); }
+
+std::string Md5::FinalHex() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(state_->ctx, digest, &length);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0x0F];
+  }
+  return hex;
+}
+
+std::string Md5OfBuffer(std::string_view data) {
+  Md5 md5;
+  md5.Update(data.data(), data.size());
+  return md5.FinalHex();
+}
+
+bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  constexpr size_t kChunk = 1 << 20;
+  std::vector<char> buffer(kChunk);
+  Md5 md5;
+  int64_t total = 0;
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), kChunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    md5.Update(buffer.data(), static_cast<size_t>(n));
+    total += n;
+  }
+  ::close(fd);
+  if (!ok) return false;
+  *hex = md5.FinalHex();
+  if (size) *size = total;
+  return true;
+}
+
+}  // namespace vht

@@ -1,0 +1,36 @@
+// WorkerThread owns an OS thread running a WorkerLoop registered under an id.
+// Start() returns once the loop runs (its init hook has finished); Stop() runs the
+// cleanup hook on the worker, quits the loop, unregisters the id and joins. The owner
+// destroys it after Stop() (the destructor stops it too).
+#pragma once
+
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "base/worker_loop.h"
+
+namespace vht {
+
+class WorkerThread {
+ public:
+  WorkerThread(int id, std::function<void()> init, std::function<void()> cleanup);
+  ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  bool Start();
+  void Stop();
+  bool IsRunning() const { return thread_.joinable(); }
+
+ private:
+  void Main(std::promise<void>* started);
+
+  int id_;
+  std::function<void()> init_;
+  std::function<void()> cleanup_;
+  WorkerLoop loop_;
+  std::thread thread_;
+};
+
+}  // namespace vht

@@ -1,0 +1,60 @@
+// Text conversion, the player-facing size and time texts, and the relative-path rule.
+#include <gtest/gtest.h>
+
+#include "base/human_format.h"
+#include "base/relative_path.h"
+#include "base/text.h"
+
+namespace vht {
+namespace {
+
+TEST(TextTest, RoundTripsEveryPlane) {
+  for (std::string s : {"", "ascii", "Türkçe", "العربية", "ไทย", "简体中文", "😀 emoji"}) {
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(s)), s);
+  }
+  EXPECT_EQ(Utf8ToUtf16("😀").size(), 2u);  // one surrogate pair
+}
+
+TEST(TextTest, MalformedInputBecomesReplacementCharacter) {
+  EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\xFFFD");       // cut sequence
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\xFFFD");     // overlong "/"
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, 0xD800)), "\xEF\xBF\xBD");  // lone surrogate
+}
+
+TEST(TextTest, TruncateKeepsTerminatorRoomAndSurrogatePairs) {
+  EXPECT_EQ(TruncateUtf16(u"abcdef", 4), u"abc");
+  EXPECT_EQ(TruncateUtf16(u"ab", 32), u"ab");
+  EXPECT_EQ(TruncateUtf16(u"ab\U0001F600", 4), u"ab");  // the pair does not fit whole
+  EXPECT_EQ(TruncateUtf16(u"abc", 0), u"");
+}
+
+TEST(HumanFormatTest, SizeTextsSwitchUnitAtTheThresholds) {
+  struct Case { int64_t bytes; const char* text; };
+  const Case cases[] = {
+      {0, " 0.00KB"},          {1023, " 1.00KB"},        {1048575, "1024.00KB"},
+      {1048576, " 1.00M"},     {1073741823, "1024.00M"}, {1073741824, " 1.00G"},
+      {4294967296, " 4.00G"},  {5368709120LL * 4, "20.00G"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatSizeText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(HumanFormatTest, DurationHoursAreNotLimitedToTwoDigits) {
+  EXPECT_EQ(FormatDurationText(0), "00:00:00");
+  EXPECT_EQ(FormatDurationText(3661), "01:01:01");
+  EXPECT_EQ(FormatDurationText(360000 + 59), "100:00:59");
+  EXPECT_EQ(FormatDurationText(-5), "00:00:00");
+}
+
+TEST(RelativePathTest, OnlyPathsThatStayInsideTheirFolderPass) {
+  struct Case { const char* path; bool safe; };
+  const Case cases[] = {
+      {"a.txt", true},          {"cef/locales/en-US.pak", true}, {"a..b/c", true},
+      {"", false},              {"/etc/passwd", false},          {"../x", false},
+      {"a/../../x", false},     {"a//b", false},                 {"a/", false},
+      {"./a", false},           {"C:/Windows/x", false},         {"a\\..\\b", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << c.path;
+}
+
+}  // namespace
+}  // namespace vht
