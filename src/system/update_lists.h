@@ -1,0 +1,22 @@
+// The update lists a launcher update leaves in the update folder: "cef_update.txt"
+// (browser-runtime files to move into the launcher folder) and "font_update.txt"
+// (fonts to install). Each is a JSON array of names relative to the update folder;
+// a list is consumed once everything it names has been moved, and kept otherwise so
+// that the next start tries again. Called by the replace mode and the font start-up.
+#pragma once
+
+#include <string>
+
+namespace vht::system {
+
+struct UpdateListFolders {
+  std::string updateFolder = "./update";
+  std::string launcherFolder = ".";
+  std::string fontFolder;  // the per-user font folder when empty
+};
+
+// Both return whether the list was present and fully applied.
+bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders = {});
+bool ApplyFontUpdate(const UpdateListFolders& folders = {});
+
+}  // namespace vht::system
