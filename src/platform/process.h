@@ -1,0 +1,27 @@
+// Starting and watching processes. Programs start with an argument vector, never
+// through a shell, so paths with spaces or quotes need no escaping. A Windows
+// executable (its file starts with "MZ") starts through the configured runner
+// (such as wine) when one is set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vht::platform {
+
+struct ProcessOptions {
+  std::string workingDirectory;  // empty: inherit ours
+  std::string windowsRunner;     // program that runs "MZ" executables; empty: run directly
+};
+
+// The new process's id, or -1 with `error` set.
+int64_t StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                     const ProcessOptions& options, std::string* error = nullptr);
+bool IsProcessAlive(int64_t pid);
+// Waits until `pid` has exited (reaping it when it is our child); false on timeout.
+bool WaitForProcessExit(int64_t pid, int timeoutMs);
+// Whether the file starts with the "MZ" mark of a Windows executable.
+bool IsWindowsExecutable(const std::string& path);
+
+}  // namespace vht::platform
