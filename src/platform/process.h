@@ -13,6 +13,7 @@ namespace vht::platform {
 struct ProcessOptions {
   std::string workingDirectory;  // empty: inherit ours
   std::string windowsRunner;     // program that runs "MZ" executables; empty: run directly
+  std::vector<std::string> extraEnvironment;  // "NAME=value" entries added to ours
 };
 
 // The new process's id, or -1 with `error` set.

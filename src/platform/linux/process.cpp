@@ -41,10 +41,15 @@ int64_t StartProcess(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_init(&actions);
   if (!options.workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+  std::vector<char*> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  std::vector<std::string> extra = options.extraEnvironment;
+  for (auto& e : extra) environment.push_back(e.data());
+  environment.push_back(nullptr);
   pid_t pid = -1;
   // posix_spawnp only searches PATH for a bare name such as "wine"; a path with a
   // slash is used as it is.
-  int rc = ::posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  int rc = ::posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     if (error) *error = std::strerror(rc);

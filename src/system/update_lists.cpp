@@ -1,0 +1,77 @@
+#include "system/update_lists.h"
+
+#include <string>
+#include <vector>
+
+#include "base/file_util.h"
+#include "base/json_util.h"
+#include "base/relative_path.h"
+#include "platform/user_folders.h"
+
+namespace vht::system {
+namespace {
+
+// The names of a list file; false when it is missing, unreadable or not an array.
+// A name that would leave the update folder is kept as a failure so the list stays.
+bool ReadList(const std::string& path, std::vector<std::string>* names) {
+  Json::Value root;
+  if (!ReadJsonFile(path, &root) || !root.isArray()) return false;
+  for (const auto& item : root) names->push_back(item.isString() ? item.asString() : std::string());
+  return true;
+}
+
+std::string Parent(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders) {
+  std::string list = JoinPath(folders.updateFolder, "cef_update.txt");
+  std::vector<std::string> names;
+  if (!ReadList(list, &names)) return false;
+  bool allMoved = true;
+  for (const auto& name : names) {
+    if (!IsSafeRelativePath(name)) {
+      allMoved = false;
+      continue;
+    }
+    std::string source = JoinPath(folders.updateFolder, name);
+    std::string target = JoinPath(folders.launcherFolder, name);
+    CreateDirectoryTree(Parent(target));
+    if (CopyFileOver(source, target)) {
+      RemoveFile(source);
+    } else {
+      allMoved = false;
+    }
+  }
+  if (allMoved) RemoveFile(list);
+  return allMoved;
+}
+
+bool ApplyFontUpdate(const UpdateListFolders& folders) {
+  std::string list = JoinPath(folders.updateFolder, "font_update.txt");
+  std::vector<std::string> names;
+  if (!ReadList(list, &names)) return false;
+  std::string fontFolder = folders.fontFolder.empty() ? platform::UserFontFolder() : folders.fontFolder;
+  CreateDirectoryTree(fontFolder);
+  bool allInstalled = true;
+  for (const auto& name : names) {
+    if (!IsSafeRelativePath(name)) {
+      allInstalled = false;
+      continue;
+    }
+    std::string source = JoinPath(folders.updateFolder, name);
+    std::string fileName = name.substr(name.rfind('/') + 1);
+    if (!CopyFileOver(source, JoinPath(fontFolder, fileName))) {
+      allInstalled = false;
+      continue;
+    }
+    if (CopyFileOver(source, JoinPath(folders.launcherFolder, name))) RemoveFile(source);
+  }
+  if (allInstalled) RemoveFile(list);
+  return allInstalled;
+}
+
+}  // namespace vht::system

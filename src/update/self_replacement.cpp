@@ -1,0 +1,63 @@
+#include "update/self_replacement.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/launcher_context.h"
+#include "base/file_util.h"
+#include "platform/process.h"
+#include "platform/self_delete.h"
+#include "system/update_lists.h"
+
+namespace vht {
+namespace {
+
+constexpr int kFixedWaitMs = 4000;
+// Upper bound for a caller that does not exit; the copy is attempted afterwards.
+constexpr int kCallerExitTimeoutMs = 60000;
+
+void WaitForCaller() {
+  const char* caller = std::getenv(kReplacerCallerVariable);
+  long pid = caller != nullptr ? std::strtol(caller, nullptr, 10) : 0;
+  if (pid > 1) {
+    platform::WaitForProcessExit(pid, kCallerExitTimeoutMs);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFixedWaitMs));
+  }
+}
+
+}  // namespace
+
+bool LaunchReplacer(const std::string& base, const std::string& relaunchPath,
+                    bool replaceLauncher) {
+  std::string replacer = JoinPath(base, kReplacerExecutable);
+  if (!CopyFileOver(JoinPath(base, kLauncherExecutable), replacer)) return false;
+  std::string source, target;
+  if (replaceLauncher) {
+    source = JoinPath(JoinPath(base, "update"), kLauncherExecutable);
+    target = JoinPath(base, kLauncherExecutable);
+  }
+  platform::ProcessOptions options;
+  options.extraEnvironment = {std::string(kReplacerCallerVariable) + "=" +
+                              std::to_string(::getpid())};
+  return platform::StartProcess(replacer, {"replace", source, target, relaunchPath}, options) > 0;
+}
+
+int RunReplaceMode(const std::string& source, const std::string& target,
+                   const std::string& relaunch) {
+  WaitForCaller();
+  // A downloaded launcher arrives without its executable bit.
+  if (!source.empty() && !target.empty() && CopyFileOver(source, target))
+    ::chmod(target.c_str(), 0755);
+  system::ApplyBrowserRuntimeUpdate();
+  system::ApplyFontUpdate();
+  if (!relaunch.empty()) platform::StartProcess(relaunch, {}, {});
+  platform::DeleteRunningExecutable();
+  return 0;
+}
+
+}  // namespace vht

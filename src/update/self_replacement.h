@@ -1,0 +1,30 @@
+// Replacing the launcher's own executable. A running launcher cannot update itself,
+// its browser runtime or its fonts in place, so it copies itself to
+// "launcher_temp" and starts that copy in the replace mode, which waits for the
+// caller to exit, moves the new files into place, optionally starts the launcher
+// again and deletes itself. Called on the UI thread at exit or on a restart.
+#pragma once
+
+#include <string>
+
+namespace vht {
+
+inline constexpr char kReplacerExecutable[] = "launcher_temp";
+// Environment entry through which the replacer learns whom to wait for.
+inline constexpr char kReplacerCallerVariable[] = "VHT_REPLACER_CALLER";
+
+// Copies the launcher to the replacer and starts it with "replace" and three
+// arguments: source and target (the downloaded launcher and the running one, or both
+// empty when `replaceLauncher` is false) and `relaunchPath` (may be empty). The
+// caller does not wait. `base` is the launcher folder.
+bool LaunchReplacer(const std::string& base, const std::string& relaunchPath,
+                    bool replaceLauncher);
+
+// The replace mode itself; returns the process's exit code (always 0). Waits for the
+// caller's exit (or 4000 ms when it cannot tell who the caller is), copies source over
+// target when both are given, applies the browser-runtime and font update lists,
+// starts `relaunch` with no arguments when given, and deletes the running executable.
+int RunReplaceMode(const std::string& source, const std::string& target,
+                   const std::string& relaunch);
+
+}  // namespace vht

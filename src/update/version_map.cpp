@@ -1,0 +1,160 @@
+#include "update/version_map.h"
+
+#include <array>
+#include <charconv>
+
+#include "base/file_util.h"
+#include "base/json_util.h"
+#include "base/relative_path.h"
+
+namespace vht {
+
+bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error) {
+  if (text.empty()) {
+    if (error) *error = "empty version map";
+    return false;
+  }
+  Json::Value root;
+  if (!ParseJson(text, &root, error)) return false;
+  map->clear();
+  const Json::Value& list = root.isObject() && root.isMember("list") ? root["list"] : root;
+  if (!list.isObject()) return true;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    const Json::Value& member = *it;
+    if (!member.isObject()) continue;
+    std::string path = it.name();
+    if (path != kVersionKey && !IsSafeRelativePath(path)) {
+      map->clear();
+      if (error) *error = "refused path outside the installation: " + path;
+      return false;
+    }
+    VersionEntry entry;
+    if (member["md5"].isString()) entry.md5 = member["md5"].asString();
+    if (member["size"].isInt64()) entry.size = member["size"].asInt64();
+    (*map)[path] = std::move(entry);
+  }
+  return true;
+}
+
+bool LoadVersionMap(const std::string& path, VersionMap* map, std::string* error) {
+  map->clear();
+  std::string text;
+  if (!ReadWholeFile(path, &text)) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  return ParseVersionMap(text, map, error);
+}
+
+std::string FormatVersionMap(const VersionMap& files, const std::string& version) {
+  Json::Value root(Json::objectValue);
+  Json::Value& list = root["list"] = Json::Value(Json::objectValue);
+  for (const auto& [path, entry] : files) {
+    Json::Value& item = list[path];
+    item["md5"] = entry.md5;
+    item["size"] = Json::Int64(entry.size);
+  }
+  root["version"] = version;
+  return WriteJson(root);
+}
+
+bool WriteVersionMap(const std::string& path, const VersionMap& files, const std::string& version) {
+  return WriteFileAtomic(path, FormatVersionMap(files, version));
+}
+
+std::string VersionOf(const VersionMap& map) {
+  auto it = map.find(kVersionKey);
+  return it == map.end() ? std::string() : it->second.md5;
+}
+
+std::string ReadMapVersion(const std::string& path, const std::string& fallback) {
+  Json::Value root;
+  if (!ReadJsonFile(path, &root) || !root.isObject()) return fallback;
+  const Json::Value& version = root[kVersionKey];
+  if (version.isString()) return version.asString();
+  if (version.isObject() && version["md5"].isString()) return version["md5"].asString();
+  return fallback;
+}
+
+void DiffVersionMaps(VersionMap& local, const VersionMap& remote, VersionMap* update,
+                     std::vector<std::string>* deletions) {
+  update->clear();
+  if (local.empty()) {
+    *update = remote;
+  } else {
+    for (const auto& [path, entry] : remote) {
+      auto it = local.find(path);
+      if (it == local.end() || it->second.md5 != entry.md5) (*update)[path] = entry;
+      if (it != local.end()) local.erase(it);
+    }
+    for (const auto& [path, entry] : local) deletions->push_back(path);
+  }
+  update->erase(kVersionKey);
+}
+
+namespace {
+
+using GameVersion = std::array<int64_t, 3>;
+
+bool ParseGameVersion(const std::string& text, GameVersion* version) {
+  size_t start = 0;
+  for (int field = 0; field < 3; ++field) {
+    size_t end = field < 2 ? text.find('_', start) : text.size();
+    if (end == std::string::npos || end == start) return false;
+    auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, (*version)[field]);
+    if (ec != std::errc() || ptr != text.data() + end || (*version)[field] < 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Orders by the first field, then the third, then the second.
+int CompareFields(const GameVersion& a, const GameVersion& b) {
+  for (int field : {0, 2, 1}) {
+    if (a[field] != b[field]) return a[field] < b[field] ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string FormatGameVersion(const std::string& version) {
+  GameVersion v;
+  if (!ParseGameVersion(version, &v)) return version;
+  int64_t f1 = v[0];
+  std::string out;
+  if (f1 > 1000000) {
+    out += std::to_string(f1 / 1000000) + ".";
+    f1 %= 1000000;
+  }
+  for (int64_t group : {10000, 100}) {
+    if (f1 <= group) {
+      out += "0.";
+    } else {
+      out += std::to_string(f1 / group) + ".";
+      f1 %= group;
+    }
+  }
+  out += std::to_string(f1) + "." + std::to_string(v[2]) + "." + std::to_string(v[1]);
+  return out;
+}
+
+int32_t CompareGameVersions(const std::string& candidate, const std::string& local,
+                            const std::string& remote) {
+  if (candidate.empty()) return 0;
+  if (local.empty()) return -1;
+  GameVersion c, l, r;
+  if (!ParseGameVersion(candidate, &c)) return -2;
+  if (!ParseGameVersion(local, &l)) return -3;
+  if (!remote.empty()) {
+    if (!ParseGameVersion(remote, &r)) return -4;
+    if (r != l) {
+      int order = CompareFields(c, r);
+      if (order < 0) return -7;
+      if (order > 0) return -5;
+    }
+  }
+  return CompareFields(c, l) > 0 ? 1 : -6;
+}
+
+}  // namespace vht

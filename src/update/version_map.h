@@ -1,0 +1,58 @@
+// Version maps: every file of an installation with its MD5 digest and size, plus the
+// installation's version under the special key "version". The same text format
+// serves local maps, the server's maps and patch lists. Also the game-version
+// strings (F1_F2_F3) and their ordering.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vht {
+
+struct VersionEntry {
+  std::string md5;   // 32 lowercase hex digits; the version string for "version"
+  int64_t size = 0;  // bytes; 0 when absent
+
+  bool operator==(const VersionEntry&) const = default;
+};
+
+// Relative path ("/"-separated) → entry, ordered by byte-wise comparison of keys.
+using VersionMap = std::map<std::string, VersionEntry>;
+
+inline constexpr char kVersionKey[] = "version";
+
+// Parses either layout: {"list": {path: {"md5", "size"}}, "version": v} or the flat
+// {path: {"md5", "size"}, "version": {"md5": v}}. False for empty text, a JSON error
+// (its text in `error`), or a path that would leave its folder. Members that are not
+// objects are skipped.
+bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error);
+bool LoadVersionMap(const std::string& path, VersionMap* map, std::string* error);
+// The written layout: "list" and "version", one tab of indentation, keys in order.
+std::string FormatVersionMap(const VersionMap& files, const std::string& version);
+bool WriteVersionMap(const std::string& path, const VersionMap& files, const std::string& version);
+
+// The md5 of the "version" entry, or empty.
+std::string VersionOf(const VersionMap& map);
+// The top-level "version" of a map file (a string, or an object's "md5"), else
+// `fallback`.
+std::string ReadMapVersion(const std::string& path, const std::string& fallback);
+
+// Fills `update` with the remote entries that are missing locally or whose md5
+// differs (sizes are not compared) and appends the local paths the remote map lacks
+// to `deletions`. An empty local map takes every remote entry. "version" never ends
+// up in `update`. `local` is consumed.
+void DiffVersionMaps(VersionMap& local, const VersionMap& remote, VersionMap* update,
+                     std::vector<std::string>* deletions);
+
+// "F1_F2_F3" as shown to players, e.g. 1020304_7_5 → 1.2.3.4.5.7; anything else unchanged.
+std::string FormatGameVersion(const std::string& version);
+// Whether `candidate` may be taken over as the next release of `local`, given the
+// server's current `remote` version: 1 yes; 0 no candidate; -1 no local version;
+// -2/-3/-4 candidate/local/remote malformed; -5 newer than remote; -6 not newer than
+// local; -7 older than remote.
+int32_t CompareGameVersions(const std::string& candidate, const std::string& local,
+                            const std::string& remote);
+
+}  // namespace vht
