@@ -1,0 +1,153 @@
+// LauncherContext start-up from the files of the save folder, with defaults for
+// everything missing, unreadable or of the wrong type.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/launcher_context.h"
+#include "app/run_overrides.h"
+#include "base/json_util.h"
+#include "support/temp_dir.h"
+
+namespace vht {
+namespace {
+
+class ContextTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Overrides() = RunOverrides{};
+    ::setenv("LANG", "en_GB.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+  }
+  LauncherContext Started() {
+    LauncherContext context(dir.path(), dir.path());
+    context.Initialize();
+    return context;
+  }
+  Json::Value SavedJson(const std::string& name) {
+    Json::Value v;
+    EXPECT_TRUE(ParseJson(dir.Read("save/" + name), &v));
+    return v;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(ContextTest, FirstStartProposesTheDefaultFolderAndWritesDefaults) {
+  ::setenv("LANG", "ru_RU.UTF-8", 1);
+  LauncherContext context = Started();
+  EXPECT_TRUE(context.isFirstLaunch);
+  EXPECT_TRUE(context.closeChoicePending);
+  EXPECT_EQ(context.settings.gamePath, dir.path() + "/Varnholt Game");
+  EXPECT_EQ(context.settings.languageType, 14);
+  EXPECT_EQ(context.settings.languageCode, "ru");
+  EXPECT_EQ(SavedJson("EnvConfig.json")["languageType"].asInt(), 14);
+  Json::Value log = SavedJson("Log.json");
+  EXPECT_TRUE(log["firstInstall"].asBool());
+  EXPECT_EQ(log["downloadSize"].asInt64(), 0);
+  EXPECT_EQ(context.channel, "AppStore");
+}
+
+TEST_F(ContextTest, FirstStartBesideTheGameProposesThatFolder) {
+  dir.Write("TARN.exe", "game");
+  LauncherContext context = Started();
+  EXPECT_EQ(context.settings.gamePath, dir.path());
+}
+
+TEST_F(ContextTest, LaterStartKeepsSettingsAndRewritesOnlyAMissingLog) {
+  dir.Write("save/EnvConfig.json", R"({"gamePath": "/games/v", "downloadSpeed": "fast"})");
+  dir.Write("save/Log.json", R"({"firstInstall": false, "downloadSize": 12345678901, "downloadVersion": 3})");
+  LauncherContext context = Started();
+  EXPECT_FALSE(context.isFirstLaunch);
+  EXPECT_EQ(context.settings.gamePath, "/games/v");
+  EXPECT_EQ(context.settings.downloadSpeed, 4096);
+  EXPECT_FALSE(context.downloadLog.firstInstall);
+  EXPECT_EQ(context.downloadLog.downloadSize, 12345678901);
+  EXPECT_EQ(context.downloadLog.downloadVersion, "");
+
+  std::remove((dir / "save/Log.json").c_str());
+  LauncherContext again = Started();
+  EXPECT_TRUE(again.downloadLog.firstInstall);
+  EXPECT_TRUE(SavedJson("Log.json")["firstInstall"].asBool());
+}
+
+TEST_F(ContextTest, LanguageIndexRules) {
+  struct Case { const char* stored; const char* overrideCode; int index; const char* code; };
+  const Case cases[] = {
+      {"2", nullptr, 0, "en"},     // Japanese is never the interface language
+      {"40", nullptr, 40, "en"},   // kept, but shown in English
+      {"6", "ja", 0, "en"},
+      {"6", "de", 15, "de"},
+      {"6", "xx", 6, "fr"},        // unknown code: saved choice stays
+  };
+  for (const auto& c : cases) {
+    dir.Write("save/EnvConfig.json", std::string(R"({"languageType": )") + c.stored + "}");
+    Overrides() = RunOverrides{};
+    if (c.overrideCode) Overrides().SetLanguage(c.overrideCode);
+    LauncherContext context = Started();
+    EXPECT_EQ(context.settings.languageType, c.index) << c.stored << " " << (c.overrideCode ? c.overrideCode : "");
+    EXPECT_EQ(context.settings.languageCode, c.code);
+  }
+}
+
+TEST_F(ContextTest, GateConfigAcceptsAStringOrAnArray) {
+  dir.Write("save/setting.json", R"({"GateKey": "K", "GateURLs": "https://g/", "DlcURLs": ["a", 5, "b"],
+      "QaGate": true, "RefreshInterval": 10, "UpdateInterval": null, "TrackURL": 7, "CaFile": "/ca.pem"})");
+  LauncherContext context = Started();
+  EXPECT_EQ(context.gateKey, "K");
+  EXPECT_EQ(context.gateUrls, std::vector<std::string>{"https://g/"});
+  EXPECT_EQ(context.dlcUrls, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(context.qaGate);
+  EXPECT_EQ(context.refreshInterval, 10);
+  EXPECT_EQ(context.updateInterval, 0);
+  EXPECT_EQ(context.trackUrl, "");
+  EXPECT_EQ(context.caFile, "/ca.pem");
+}
+
+TEST_F(ContextTest, GidOfTheLauncherWinsOverTheGames) {
+  dir.Write("save/EnvConfig.json", R"({"gamePath": ")" + dir.path() + R"(/game"})");
+  dir.Write("game/save/gid.txt", "from-game");
+  EXPECT_EQ(Started().gid, "from-game");
+  dir.Write("save/gid.txt", "from-launcher");
+  EXPECT_EQ(Started().gid, "from-launcher");
+}
+
+TEST_F(ContextTest, InstallPackageType) {
+  EXPECT_EQ(Started().installPackageType, "");
+  dir.Write("save/extra_config.txt", R"({"install_package_type": "full"})");
+  EXPECT_EQ(Started().installPackageType, "full");
+  dir.Write("save/extra_config.txt", R"({"install_package_type": 1})");
+  EXPECT_EQ(Started().installPackageType, "");
+}
+
+TEST_F(ContextTest, ApplySettingsSavesOnlyWhenSomethingChanged) {
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  LauncherContext context = Started();
+  std::remove((dir / "save/EnvConfig.json").c_str());
+  EXPECT_FALSE(context.ApplySettings(context.settings).any);
+  EXPECT_FALSE(std::ifstream(dir / "save/EnvConfig.json").good());
+
+  UserSettings edited = context.settings;
+  edited.automaticStart = true;
+  edited.languageType = 1;
+  auto changes = context.ApplySettings(edited);
+  EXPECT_EQ(changes.autostartText, "1");
+  EXPECT_TRUE(context.languageChanged);
+  EXPECT_TRUE(SavedJson("EnvConfig.json")["automaticStart"].asBool());
+  EXPECT_NE(dir.Read("config/autostart/VHTLauncher.desktop").find(dir.path() + "/launcher"),
+            std::string::npos);
+}
+
+TEST_F(ContextTest, FoldersHangOffTheBaseFolder) {
+  LauncherContext context(".", "/opt/vht");
+  EXPECT_EQ(context.SaveFolder(), "./save");
+  EXPECT_EQ(context.PreDownloadFolder(), "./update/predownload");
+  EXPECT_EQ(context.ModuleFolder(), "/opt/vht/");
+  EXPECT_EQ(context.DefaultInstallFolder(), "/opt/vht/Varnholt Game");
+  EXPECT_EQ(NormalizeFolder("a/b//", false), "a/b");
+  EXPECT_EQ(NormalizeFolder("a/b", true), "a/b/");
+}
+
+}  // namespace
+}  // namespace vht

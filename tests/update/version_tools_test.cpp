@@ -1,0 +1,86 @@
+// The version-map tools against md5sum, and the installed-version questions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "base/file_util.h"
+#include "support/temp_dir.h"
+#include "update/installed_versions.h"
+#include "update/version_map_tools.h"
+
+namespace vht {
+namespace {
+
+// path → digest as md5sum prints it, for every file below `dir`.
+std::map<std::string, std::string> Md5sumBelow(const std::string& dir) {
+  std::map<std::string, std::string> digests;
+  std::string command = "cd '" + dir + "' && find . -type f ! -name '*_version_map.txt' -exec md5sum {} +";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char line[4096];
+  while (pipe && std::fgets(line, sizeof line, pipe)) {
+    std::string text(line);
+    digests[text.substr(36, text.size() - 37)] = text.substr(0, 32);  // "<md5>  ./<path>\n"
+  }
+  if (pipe) ::pclose(pipe);
+  return digests;
+}
+
+TEST(VersionMapToolsTest, LauncherMapMatchesMd5sumAndLeavesMissingFilesOut) {
+  test::TempDir dir;
+  dir.Write("launcher", std::string(300000, 'L'));
+  dir.Write("resources.zip", "zip");
+  dir.Write("cef/libcef.so", "cef");
+  dir.Write("cef/locales/en-US.pak", "pak");
+  dir.Write("unrelated.txt", "not part of the launcher");
+  ASSERT_TRUE(WriteLauncherVersionMap(dir.path(), "2.3.1"));
+  VersionMap map;
+  ASSERT_TRUE(LoadVersionMap(dir / "launcher_version_map.txt", &map, nullptr));
+  auto expected = Md5sumBelow(dir.path());
+  expected.erase("unrelated.txt");
+  ASSERT_EQ(map.size(), expected.size());
+  for (const auto& [path, md5] : expected) {
+    EXPECT_EQ(map.at(path).md5, md5) << path;
+    EXPECT_EQ(map.at(path).size, FileSize(dir / path)) << path;
+  }
+  EXPECT_EQ(ReadMapVersion(dir / "launcher_version_map.txt", ""), "2.3.1");
+  EXPECT_NE(dir.Read("launcher_version_map.txt").find("\n\t\"list\""), std::string::npos);
+}
+
+TEST(VersionMapToolsTest, DependenceMapWithoutFolderHasEmptyListAndDefaultVersion) {
+  test::TempDir dir;
+  ASSERT_TRUE(WriteDependenceVersionMap(dir.path(), ""));
+  EXPECT_EQ(dir.Read("dependence_version_map.txt"), "{\n\t\"list\" : {},\n\t\"version\" : \"1.0.0\"\n}");
+  dir.Write("dependence/x/y.bin", "y");
+  ASSERT_TRUE(WriteDependenceVersionMap(dir.path(), "4"));
+  VersionMap map;
+  ASSERT_TRUE(LoadVersionMap(dir / "dependence_version_map.txt", &map, nullptr));
+  EXPECT_EQ(map.count("dependence/x/y.bin"), 1u);
+}
+
+TEST(InstalledVersionsTest, ReloadsAndAnswersTheGameButtonsQuestions) {
+  test::TempDir dir;
+  LauncherContext context(dir.path(), dir.path());
+  context.settings.gamePath = dir / "game";
+  ReloadLauncherVersion(context);
+  ReloadGameVersion(context);
+  EXPECT_EQ(context.localLauncherVersion, "1.0.0");
+  EXPECT_EQ(context.localGameVersion, "");
+  EXPECT_FALSE(GameUpdateAvailable(context));
+
+  dir.Write("launcher_version_map.txt", R"({"list": {}, "version": "7.7"})");
+  dir.Write("game/version_map.txt", R"({"version": {"md5": "1020304_7_5"}})");
+  ReloadLauncherVersion(context);
+  ReloadGameVersion(context);
+  EXPECT_EQ(context.localLauncherVersion, "7.7");
+  EXPECT_EQ(context.localGameVersion, "1020304_7_5");
+  EXPECT_EQ(context.localGameVersionDisplay, "1.2.3.4.5.7");
+  EXPECT_FALSE(GameUpdateAvailable(context));
+  context.remoteGameVersion = "1020304_8_5";
+  EXPECT_TRUE(GameUpdateAvailable(context));
+  EXPECT_FALSE(TempVersionMapExists(context));
+  dir.Write("game/tmp_version_map.txt", "{}");
+  EXPECT_TRUE(TempVersionMapExists(context));
+}
+
+}  // namespace
+}  // namespace vht
