@@ -4,9 +4,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "app/launcher_context.h"
 #include "app/run_overrides.h"
+#include "base/thread_registry.h"
+#include "base/worker_thread.h"
 #include "base/json_util.h"
 #include "support/temp_dir.h"
 
@@ -147,6 +151,38 @@ TEST_F(ContextTest, FoldersHangOffTheBaseFolder) {
   EXPECT_EQ(context.DefaultInstallFolder(), "/opt/vht/Varnholt Game");
   EXPECT_EQ(NormalizeFolder("a/b//", false), "a/b");
   EXPECT_EQ(NormalizeFolder("a/b", true), "a/b/");
+}
+
+}  // namespace
+}  // namespace vht
+
+namespace vht {
+namespace {
+
+TEST(ContextMessagesTest, PostToMainWindowDeliversInOrderOnTheUiThreadOnceAWindowExists) {
+  LauncherContext context(".", "/opt/vht");
+  std::vector<uint32_t> delivered;
+  std::thread::id uiThread;
+  std::promise<void> done;
+  WorkerThread ui(kUiThread, [&] { uiThread = std::this_thread::get_id(); }, nullptr);
+  ASSERT_TRUE(ui.Start());
+  context.PostToMainWindow(1, 0, 0);  // no window yet: dropped
+  PostTask(kUiThread, [&] {
+    context.SetMainWindow([&](uint32_t message, uint64_t, int64_t lParam) {
+      EXPECT_EQ(std::this_thread::get_id(), uiThread);
+      delivered.push_back(message);
+      if (lParam == -1) done.set_value();
+    });
+  });
+  std::thread worker([&] {
+    for (uint32_t m = 2126; m < 2130; ++m) context.PostToMainWindow(m, 0, 0);
+    context.PostToMainWindow(2130, 0, -1);
+  });
+  worker.join();
+  done.get_future().wait();
+  ui.Stop();
+  EXPECT_EQ(delivered, (std::vector<uint32_t>{2126, 2127, 2128, 2129, 2130}));
+  EXPECT_TRUE(context.HasMainWindow());
 }
 
 }  // namespace
