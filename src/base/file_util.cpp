@@ -111,6 +111,23 @@ int64_t FileSize(const std::string& path) {
 
 namespace {
 
+enum class EntryKind { kFile, kFolder, kOther };
+
+// Symbolic links count as the file they point at, but a link to a folder is never
+// followed, so a link cycle cannot make a listing endless.
+EntryKind KindOf(const std::string& full, unsigned char type) {
+  if (type == DT_REG) return EntryKind::kFile;
+  if (type == DT_DIR) return EntryKind::kFolder;
+  struct stat st {};
+  if (type == DT_LNK) {
+    return ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? EntryKind::kFile
+                                                                 : EntryKind::kOther;
+  }
+  if (::lstat(full.c_str(), &st) != 0) return EntryKind::kOther;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  return S_ISLNK(st.st_mode) || S_ISREG(st.st_mode) ? KindOf(full, DT_LNK) : EntryKind::kOther;
+}
+
 // Entries of one folder in the order the file system returns them.
 void ReadFolder(const std::string& folder, std::vector<std::string>* files,
                 std::vector<std::string>* folders) {
@@ -120,11 +137,9 @@ void ReadFolder(const std::string& folder, std::vector<std::string>* files,
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     std::string full = JoinPath(folder, name);
-    if (DirectoryExists(full)) {
-      if (folders) folders->push_back(name);
-    } else if (files) {
-      files->push_back(full);
-    }
+    EntryKind kind = KindOf(full, e->d_type);
+    if (kind == EntryKind::kFolder && folders) folders->push_back(name);
+    if (kind == EntryKind::kFile && files) files->push_back(full);
   }
   ::closedir(dir);
 }

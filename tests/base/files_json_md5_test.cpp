@@ -133,3 +133,20 @@ TEST(FileUtilTest, JoinPathUsesExactlyOneSeparator) {
 
 }  // namespace
 }  // namespace vht
+
+namespace vht {
+namespace {
+
+TEST(FileUtilTest, ListingFollowsFileLinksButNeverFolderLinks) {
+  test::TempDir dir;
+  dir.Write("root/a.txt", "a");
+  std::filesystem::create_directory_symlink(dir / "root", dir / "root/loop");
+  std::filesystem::create_symlink(dir / "root/a.txt", dir / "root/link.txt");
+  std::filesystem::create_symlink(dir / "root/missing", dir / "root/dangling");
+  auto files = ListFilesRecursive(dir / "root");
+  std::set<std::string> found(files.begin(), files.end());
+  EXPECT_EQ(found, (std::set<std::string>{dir / "root/a.txt", dir / "root/link.txt"}));
+}
+
+}  // namespace
+}  // namespace vht
