@@ -1,0 +1,74 @@
+#include "kit/combo.h"
+
+#include <QMenu>
+
+#include "kit/window.h"
+
+namespace vht::kit {
+
+void Combo::AddItem(const QString& text, const std::string& textId) {
+  items_.push_back({textId.empty() ? text : Resources::Instance().Text(textId), textId});
+  if (current_ < 0) SelectItem(0);
+}
+
+QString Combo::ItemText(int index) const {
+  return index >= 0 && index < Count() ? items_[index].text : QString();
+}
+
+bool Combo::SelectItem(int index) {
+  if (index < 0 || index >= Count()) return false;
+  current_ = index;
+  SetText(items_[index].text);
+  return true;
+}
+
+void Combo::RefreshTexts() {
+  Button::RefreshTexts();
+  for (Item& item : items_) {
+    if (!item.textId.empty()) item.text = Resources::Instance().Text(item.textId);
+  }
+  if (current_ >= 0) SetText(items_[current_].text);
+}
+
+void Combo::OnMouseUp(QPoint point, bool inside) {
+  Button::OnMouseUp(point, inside);
+  if (inside && IsEnabled()) OpenList();
+}
+
+void Combo::OpenList() {
+  Window* window = GetWindow();
+  if (!window || items_.empty()) return;
+  auto* menu = new QMenu(window);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setFont(CurrentFont());
+  menu->setMinimumWidth(Rect().width());
+  menu->setLayoutDirection(window->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  for (int i = 0; i < Count(); ++i) {
+    QAction* action = menu->addAction(items_[i].text);
+    action->setCheckable(true);
+    action->setChecked(i == current_);
+    QObject::connect(action, &QAction::triggered, menu, [this, i] {
+      if (SelectItem(i)) Fire(EventType::kSelect, {}, i);
+    });
+  }
+  menu->popup(window->mapToGlobal(Rect().bottomLeft()));
+}
+
+void Combo::PaintText(QPainter& painter) {
+  const QRect area = TextRect();
+  const int arrow = std::min(area.height(), 10);
+  const bool rtl = GetWindow() && GetWindow()->IsRightToLeft();
+  QRect textArea = area.adjusted(rtl ? arrow + 8 : 0, 0, rtl ? 0 : -(arrow + 8), 0);
+  DrawText(painter, textArea, Text(), CurrentTextColor());
+  // A chevron at the far end of the field.
+  const qreal cx = rtl ? area.left() + arrow / 2.0 : area.right() - arrow / 2.0;
+  const qreal cy = area.center().y() + 0.5;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(CurrentTextColor(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPolyline(QPolygonF({QPointF(cx - arrow / 2.0, cy - arrow / 4.0), QPointF(cx, cy + arrow / 4.0),
+                                  QPointF(cx + arrow / 2.0, cy - arrow / 4.0)}));
+  painter.restore();
+}
+
+}  // namespace vht::kit

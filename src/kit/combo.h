@@ -1,0 +1,36 @@
+// Combo is a drop-down list: a button showing the current item and an arrow; a click
+// opens the list under it, and choosing an item selects it and fires kSelect with its
+// index. Items are texts or language keys. Owned by the parent box; UI thread.
+#pragma once
+
+#include "kit/button.h"
+
+namespace vht::kit {
+
+class Combo : public Button {
+ public:
+  std::string_view TypeName() const override { return "Combo"; }
+  void AddItem(const QString& text, const std::string& textId = {});
+  int Count() const { return static_cast<int>(items_.size()); }
+  QString ItemText(int index) const;
+  int CurrentIndex() const { return current_; }
+  // Selects without an event; false when the index is out of range.
+  bool SelectItem(int index);
+  void RefreshTexts() override;
+  void Activate() override { OpenList(); }
+
+ protected:
+  void OnMouseUp(QPoint point, bool inside) override;
+  void PaintText(QPainter& painter) override;
+
+ private:
+  void OpenList();
+  struct Item {
+    QString text;
+    std::string textId;
+  };
+  std::vector<Item> items_;
+  int current_ = -1;
+};
+
+}  // namespace vht::kit

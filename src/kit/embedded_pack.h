@@ -1,0 +1,10 @@
+// The resource pack linked into the launcher at build time (library vht_resource_pack).
+#pragma once
+
+#include <string_view>
+
+namespace vht::kit {
+
+std::string_view EmbeddedResourcePack();
+
+}  // namespace vht::kit

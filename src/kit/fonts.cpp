@@ -1,0 +1,94 @@
+#include "kit/fonts.h"
+
+#include <QFontDatabase>
+
+#include <map>
+
+namespace vht::kit {
+namespace {
+
+struct Faces {
+  QStringList regular;
+  QStringList bold;
+};
+
+std::map<std::string, Faces>& Mapping() {
+  static std::map<std::string, Faces> mapping;
+  return mapping;
+}
+
+bool antiAlias = false;
+
+QStringList KnownFaces(const QStringList& faces) {
+  const QStringList known = QFontDatabase::families();
+  QStringList kept;
+  for (const QString& face : faces) {
+    if (known.contains(face, Qt::CaseInsensitive)) kept << face;
+  }
+  return kept;
+}
+
+QString DefaultFamily() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
+
+}  // namespace
+
+QStringList RegisterFontFiles(const std::vector<std::string>& paths) {
+  QStringList families;
+  for (const std::string& path : paths) {
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+    if (id >= 0) families << QFontDatabase::applicationFontFamilies(id);
+  }
+  return families;
+}
+
+void MapLogicalFamily(const std::string& logical, const QStringList& regular,
+                      const QStringList& bold) {
+  Faces faces{KnownFaces(regular), KnownFaces(bold)};
+  const bool complete = !regular.isEmpty() && !bold.isEmpty() && !faces.regular.isEmpty() &&
+                        !faces.bold.isEmpty() && faces.regular.front() == regular.front() &&
+                        faces.bold.front() == bold.front();
+  if (complete) {
+    Mapping()[logical] = faces;
+  } else {
+    Mapping().erase(logical);
+  }
+}
+
+void ClearLogicalFamilies() { Mapping().clear(); }
+
+bool IsLogicalFamilyMapped(const std::string& logical) { return Mapping().count(logical) != 0; }
+
+void SetTextAntiAlias(bool on) { antiAlias = on; }
+bool TextAntiAlias() { return antiAlias; }
+
+QFont MakeFont(const FontSpec& spec) {
+  QFont font;
+  const bool logical = spec.family == "system" || spec.family == "button";
+  auto it = Mapping().find(spec.family);
+  if (it != Mapping().end()) {
+    font.setFamilies(spec.bold ? it->second.bold : it->second.regular);
+  } else {
+    font.setFamily(logical ? DefaultFamily() : QString::fromStdString(spec.family));
+  }
+  font.setPixelSize(spec.size > 0 ? spec.size : 14);
+  font.setBold(spec.bold);
+  font.setUnderline(spec.underline);
+  font.setItalic(spec.italic);
+  font.setStyleStrategy(antiAlias ? QFont::PreferAntialias : QFont::NoAntialias);
+  return font;
+}
+
+}  // namespace vht::kit
+
+namespace vht::kit {
+
+void UseBuiltinFonts(const std::vector<std::string>& files, bool antiAlias) {
+  RegisterFontFiles(files);
+  const QStringList faces = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans Arabic"),
+                             QStringLiteral("Loma")};
+  MapLogicalFamily("system", faces, faces);
+  MapLogicalFamily("button", faces, faces);
+  SetTextAntiAlias(antiAlias);
+}
+
+}  // namespace vht::kit

@@ -1,0 +1,120 @@
+#include "kit/list_box.h"
+
+#include <cmath>
+
+#include "kit/window.h"
+
+namespace vht::kit {
+
+bool ListContainerElement::SetAttribute(std::string_view name, std::string_view value) {
+  if (name == "selectedcolor") {
+    selectedColor_ = ColorValue(value);
+  } else if (name == "selectedimage") {
+    selectedImage_ = ImageRef::Parse(value);
+  } else {
+    return Box::SetAttribute(name, value);
+  }
+  return true;
+}
+
+void ListContainerElement::SetSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  Invalidate();
+}
+
+void ListContainerElement::OnMouseUp(QPoint point, bool inside) {
+  if (inside && IsEnabled()) {
+    if (auto* list = dynamic_cast<ListBox*>(Parent())) list->SelectItem(list->IndexOf(this));
+  }
+  Box::OnMouseUp(point, inside);
+}
+
+void ListContainerElement::PaintStateLook(QPainter& painter) {
+  if (selected_ && (selectedColor_.isValid() || !selectedImage_.IsEmpty())) {
+    PaintFill(painter, selectedColor_);
+    PaintImage(painter, selectedImage_, Rect());
+    return;
+  }
+  Box::PaintStateLook(painter);
+}
+
+bool ListBox::SetAttribute(std::string_view name, std::string_view value) {
+  if (name == "layout" || name == "direction") {
+    SetHorizontal(value == "horizontal");
+  } else if (name == "vertical") {
+    SetHorizontal(!ParseBool(value));
+  } else if (name == "scrollstep") {
+    scrollStep_ = ParseInt(value, scrollStep_);
+  } else {
+    return LinearBox::SetAttribute(name, value);
+  }
+  return true;
+}
+
+bool ListBox::SelectItem(int index, bool fireEvent) {
+  if (index < -1 || index >= Count()) return false;
+  if (index == selection_) return true;
+  if (auto* old = dynamic_cast<ListContainerElement*>(ItemAt(selection_))) old->SetSelected(false);
+  selection_ = index;
+  if (auto* now = dynamic_cast<ListContainerElement*>(ItemAt(index))) now->SetSelected(true);
+  if (fireEvent) Fire(EventType::kSelect, {}, index);
+  return true;
+}
+
+int ListBox::MaxScrollOffset() const {
+  const QRect content = ContentRect();
+  return std::max(0, ContentExtent() - (IsHorizontal() ? content.width() : content.height()));
+}
+
+void ListBox::ScrollBy(int pixels, bool animated) {
+  target_ = std::clamp(target_ + pixels, 0, MaxScrollOffset());
+  if (animated) {
+    StartAnimation();
+    return;
+  }
+  offset_ = target_;
+  NeedLayout();
+}
+
+void ListBox::Arrange(const QRect& rect) {
+  Control::Arrange(rect);
+  ArrangeLine(ContentRect(), 0);
+  // Clamp against the content measured at offset 0, then place the items for real.
+  target_ = std::clamp(target_, 0, MaxScrollOffset());
+  offset_ = std::clamp(offset_, 0, MaxScrollOffset());
+  if (offset_ != 0) ArrangeLine(ContentRect(), -offset_);
+  ArrangeFloats(ContentRect());
+}
+
+Control* ListBox::FindAt(QPoint point) {
+  if (!IsVisible() || !Rect().contains(point)) return nullptr;
+  return LinearBox::FindAt(point);
+}
+
+bool ListBox::OnWheel(int delta) {
+  if (MaxScrollOffset() == 0) return false;
+  ScrollBy(-delta * scrollStep_ / 120, false);
+  return true;
+}
+
+bool ListBox::Animate(int elapsedMs) {
+  if (offset_ == target_) return false;
+  // Eases towards the target: a fixed share of the distance per 16 ms, at least 1 px.
+  const double share = 1.0 - std::pow(0.75, elapsedMs / 16.0);
+  const int distance = target_ - offset_;
+  int step = static_cast<int>(std::lround(distance * share));
+  if (step == 0) step = distance > 0 ? 1 : -1;
+  offset_ += step;
+  NeedLayout();
+  return offset_ != target_;
+}
+
+void ListBox::PaintChildren(QPainter& painter) {
+  painter.save();
+  painter.setClipRect(Rect(), Qt::IntersectClip);
+  LinearBox::PaintChildren(painter);
+  painter.restore();
+}
+
+}  // namespace vht::kit

@@ -1,0 +1,60 @@
+// ListBox lines its items up vertically or horizontally and scrolls them when they do
+// not fit (mouse wheel, or ScrollBy in pixels, animated or not); it keeps one selected
+// item and fires kSelect with its index when the selection changes.
+// ListContainerElement is a list item holding other controls, with a selected look.
+// Items are owned by the list; UI thread.
+#pragma once
+
+#include "kit/box.h"
+
+namespace vht::kit {
+
+class ListContainerElement : public Box {
+ public:
+  std::string_view TypeName() const override { return "ListContainerElement"; }
+  bool SetAttribute(std::string_view name, std::string_view value) override;
+  bool IsSelected() const { return selected_; }
+  void SetSelected(bool selected);
+
+ protected:
+  bool IsClickable() const override { return true; }
+  void OnMouseUp(QPoint point, bool inside) override;
+  void PaintStateLook(QPainter& painter) override;
+
+ private:
+  bool selected_ = false;
+  QColor selectedColor_;
+  ImageRef selectedImage_;
+};
+
+class ListBox : public LinearBox {
+ public:
+  ListBox() : LinearBox(false) {}
+  std::string_view TypeName() const override { return "ListBox"; }
+  bool SetAttribute(std::string_view name, std::string_view value) override;
+
+  int CurrentSelection() const { return selection_; }
+  // Selects an item (-1 clears); kSelect fires when the selection changed and
+  // `fireEvent` is set.
+  bool SelectItem(int index, bool fireEvent = true);
+  // Scrolls along the list's axis; the offset stays within the content.
+  void ScrollBy(int pixels, bool animated);
+  int ScrollOffset() const { return offset_; }
+  int MaxScrollOffset() const;
+
+  void Arrange(const QRect& rect) override;
+  Control* FindAt(QPoint point) override;
+  bool OnWheel(int delta) override;
+  bool Animate(int elapsedMs) override;
+
+ protected:
+  void PaintChildren(QPainter& painter) override;
+
+ private:
+  int selection_ = -1;
+  int offset_ = 0;
+  int target_ = 0;
+  int scrollStep_ = 60;
+};
+
+}  // namespace vht::kit

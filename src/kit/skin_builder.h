@@ -1,0 +1,46 @@
+// SkinBuilder turns layout XML into a control tree. Tags name the standard controls
+// (Box, HBox, VBox, TabBox, ListBox, ListContainerElement, Label, Button, Option,
+// CheckBox, Progress, Edit, Combo, Control); <Include source="…"/> inserts another
+// layout file; any other tag is offered to the window's factory of custom controls.
+// The "class" attribute is applied before the others. UI thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/control.h"
+
+namespace vht::kit {
+
+using ControlFactory = std::function<std::unique_ptr<Control>(const std::string& tag)>;
+
+// Null for a tag that is not a standard control.
+std::unique_ptr<Control> CreateStandardControl(std::string_view tag);
+
+class SkinBuilder {
+ public:
+  // `folder` is the theme folder of the layout ("msgbox"); includes and images are
+  // relative to it.
+  SkinBuilder(std::string folder, ControlFactory custom);
+
+  // Builds a layout file of the theme ("msgbox/skin.xml"). When its root element is
+  // <Window>, that element's attributes go to `windowAttributes` and its first control
+  // child becomes the root. Null when the file is missing or malformed.
+  std::unique_ptr<Control> BuildFile(const std::string& themePath, AttributeList* windowAttributes);
+  std::unique_ptr<Control> BuildText(std::string_view xml, AttributeList* windowAttributes);
+  const std::string& Error() const { return error_; }
+
+ private:
+  struct Reader;
+  std::unique_ptr<Control> BuildElement(Reader& reader, int depth);
+  std::unique_ptr<Control> BuildInclude(const std::string& source, int depth);
+  void BuildChildren(Reader& reader, Control* parent, int depth);
+
+  std::string folder_;
+  ControlFactory custom_;
+  std::string error_;
+};
+
+}  // namespace vht::kit

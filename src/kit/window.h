@@ -1,0 +1,154 @@
+// Window is the base of every skinned window: one QWidget that builds its control
+// tree from a layout of the skin, lays it out, paints it with one QPainter, and routes
+// mouse, keys and window messages to it. A subclass names its skin folder, layout file
+// and class name and overrides the hooks it needs. A window deletes itself when it
+// closes; it lives on the UI thread, and closures posted to it hold it weakly.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/weak_binding.h"
+#include "kit/box.h"
+
+namespace vht::kit {
+
+// Sent by the toolkit to a window when it is created, and to the most recent window
+// left when the most recent one closes.
+inline constexpr uint32_t kMsgTopWindowChanged = 3025;
+
+enum class SystemCommand { kClose, kMinimize, kMaximize, kRestore };
+
+class Window : public QWidget {
+ public:
+  Window();
+  ~Window() override;
+
+  virtual std::string SkinFolder() const = 0;
+  virtual std::string SkinFile() const = 0;
+  virtual std::string WindowClassName() const = 0;
+
+  // Builds the control tree and takes `owner` (may be null), which stays disabled
+  // until this window closes. False when the layout cannot be built.
+  bool Create(Window* owner, const QString& title);
+  // Centres over the owner, or on the screen without one.
+  void CenterWindow();
+  void ShowWindow(bool activate = true);
+  // Closes the window (it is deleted afterwards).
+  void Close();
+  bool IsClosing() const { return closing_; }
+  Window* Owner() const { return owner_.data(); }
+
+  Box* Root() const { return root_.get(); }
+  Control* FindControl(std::string_view name) const;
+  template <typename T>
+  T* Find(std::string_view name) const {
+    return dynamic_cast<T*>(FindControl(name));
+  }
+  // Fills a box from an XML fragment of the skin (a ListContainerElement, say).
+  Control* AddFromXml(Box* box, std::string_view xml, int index = -1);
+
+  // Window messages: Send handles at once, Post queues on the UI thread.
+  bool SendMessage(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
+  void PostMessage(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
+  int Id() const { return id_; }
+  // From any thread: queues the message for the open window with `id`, if any.
+  static void PostToWindow(int id, uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
+  static Window* FindById(int id);
+  // Open windows in creation order (the most recent last).
+  static std::vector<Window*> OpenWindows();
+  static bool IsOpen(const Window* window);
+
+  bool IsRightToLeft() const { return rightToLeft_; }
+  void SetRightToLeft(bool rtl);
+  // Paints the window into an image at `scale` device pixels per layout pixel.
+  QImage RenderToImage(qreal scale);
+  // Lays the tree out now (normally done before the next paint).
+  void LayoutNow();
+
+  Control* FocusControl() const { return focus_; }
+  void SetFocusControl(Control* control, bool visible = false);
+  bool IsFocusVisible(const Control* control) const { return focusVisible_ && focus_ == control; }
+
+  // Used by controls.
+  void ScheduleLayout();
+  void StartAnimation(Control* control);
+  void ForgetControl(Control* control);
+  void DispatchEvent(const Event& event);
+  const WeakFlag& Weak() const { return weak_; }
+
+ protected:
+  // After the tree is built: look controls up and attach events here.
+  virtual void OnInitWindow() {}
+  // Controls of tags the builder does not know.
+  virtual std::unique_ptr<Control> CreateControl(const std::string& /*tag*/) { return nullptr; }
+  // Window messages; true when handled.
+  virtual bool HandleMessage(uint32_t /*message*/, uint64_t /*wParam*/, int64_t /*lParam*/) {
+    return false;
+  }
+  // A request to close; the default closes.
+  virtual void OnCloseRequest() { Close(); }
+  // Caption buttons and the window manager; the default closes, minimises or restores.
+  virtual bool OnSystemCommand(SystemCommand command);
+  // Keys before the default handling (Tab moves the focus, Enter and Space activate
+  // the focused control); true when handled.
+  virtual bool OnKeyDown(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
+  // Events that bubbled up to the root; true when handled.
+  virtual bool OnEvent(const Event& /*event*/) { return false; }
+  // The window is closing: it is off the list of open windows and its owner is enabled.
+  virtual void OnClosed() {}
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void ApplyWindowAttributes(const AttributeList& attributes);
+  void SetHot(Control* control, QPoint point);
+  void MoveFocus(bool forward);
+  // `notify`: run OnClosed (not from the destructor, where the subclass is gone).
+  void FinishClose(bool notify);
+  void AnimationStep();
+  bool InCaption(QPoint point, Control* hit) const;
+
+  int id_;
+  std::unique_ptr<Box> root_;
+  QPointer<Window> owner_;
+  int openOwnedWindows_ = 0;  // dialogs that keep this window disabled
+  bool closing_ = false;
+  bool closed_ = false;
+  bool rightToLeft_ = false;
+  bool layoutPending_ = true;
+  int captionHeight_ = 0;
+  Control* hot_ = nullptr;
+  Control* pressed_ = nullptr;
+  Control* focus_ = nullptr;
+  bool focusVisible_ = false;
+  bool dragging_ = false;
+  QPoint dragOffset_;
+  std::set<Control*> animating_;
+  QTimer animationTimer_;
+  QElapsedTimer animationClock_;
+  WeakFlag weak_;  // last: closures bound to the window die first
+};
+
+// The languages written right to left.
+bool IsRightToLeftLanguage(const std::string& code);
+
+}  // namespace vht::kit

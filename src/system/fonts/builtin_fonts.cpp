@@ -1,0 +1,75 @@
+#include "system/fonts/builtin_fonts.h"
+
+#include <fstream>
+
+#include "base/embedded_blob.h"
+#include "base/file_util.h"
+
+VHT_DECLARE_BLOB(vht_font_loma_regular);
+VHT_DECLARE_BLOB(vht_font_loma_bold);
+VHT_DECLARE_BLOB(vht_font_cjk_regular);
+VHT_DECLARE_BLOB(vht_font_cjk_bold);
+VHT_DECLARE_BLOB(vht_font_arabic_regular);
+VHT_DECLARE_BLOB(vht_font_arabic_bold);
+
+namespace vht::system {
+namespace {
+
+std::string_view FontBytes(size_t index) {
+  switch (index) {
+    case 0: return VHT_BLOB(vht_font_loma_regular);
+    case 1: return VHT_BLOB(vht_font_loma_bold);
+    case 2: return VHT_BLOB(vht_font_cjk_regular);
+    case 3: return VHT_BLOB(vht_font_cjk_bold);
+    case 4: return VHT_BLOB(vht_font_arabic_regular);
+    case 5: return VHT_BLOB(vht_font_arabic_bold);
+  }
+  return {};
+}
+
+bool Readable(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
+
+}  // namespace
+
+const std::vector<BuiltinFont>& BuiltinFontTable() {
+  static const std::vector<BuiltinFont> table = {
+      {"LomaN.ttf", "Loma", false},
+      {"LomaB.ttf", "Loma", true},
+      // Noto Sans CJK comes as font collections; the names stay the launcher's own.
+      {"SourceHanSansCNRegular.ttf", "Noto Sans CJK SC", false},
+      {"SourceHanSansCNBold.ttf", "Noto Sans CJK SC", true},
+      {"NotoSansArabic-Regular.ttf", "Noto Sans Arabic", false},
+      {"NotoSansArabic-Bold.ttf", "Noto Sans Arabic", true},
+  };
+  return table;
+}
+
+bool WriteMissingBuiltinFonts(const std::string& folder) {
+  CreateDirectoryTree(folder);
+  const auto& table = BuiltinFontTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const std::string path = JoinPath(folder, table[i].fileName);
+    if (Readable(path)) continue;
+    const std::string_view bytes = FontBytes(i);
+    if (bytes.empty() || !WriteFileAtomic(path, bytes)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> BuiltinFontPaths(const std::string& folder) {
+  std::vector<std::string> paths;
+  for (const BuiltinFont& font : BuiltinFontTable()) paths.push_back(JoinPath(folder, font.fileName));
+  return paths;
+}
+
+void RemoveBuiltinFontFiles(const std::string& folder) {
+  for (const std::string& path : BuiltinFontPaths(folder)) {
+    if (FileExists(path)) RemoveFile(path);
+  }
+}
+
+bool TextAntiAliasFor(bool textModeGiven, const std::string& textMode) {
+  return !textModeGiven || textMode == "text_anti_alias" || textMode == "taa";
+}
+
+}  // namespace vht::system

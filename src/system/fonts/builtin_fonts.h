@@ -1,0 +1,45 @@
+// The fonts the skins are drawn with, carried inside the launcher: written into the
+// per-user font folder when missing, removed again before a launcher update replaces
+// them. The faces come from Debian's font packages (Noto Sans CJK SC for the main
+// text, Loma for Thai, Noto Sans Arabic for Arabic); the file names on disk are the
+// launcher's own. Any thread; the caller keeps the result.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vht::system {
+
+struct BuiltinFont {
+  const char* fileName;  // name in the font folder
+  const char* family;    // family name inside the file
+  bool bold;
+};
+
+// In install order.
+const std::vector<BuiltinFont>& BuiltinFontTable();
+
+// Writes every built-in font whose file in `folder` cannot be opened for reading;
+// stops with false at the first file that cannot be written whole.
+bool WriteMissingBuiltinFonts(const std::string& folder);
+std::vector<std::string> BuiltinFontPaths(const std::string& folder);
+// Deletes the built-in font files from `folder`; failures are ignored.
+void RemoveBuiltinFontFiles(const std::string& folder);
+
+// Anti-aliased text unless a text mode was given on the command line; then only for
+// "text_anti_alias" and "taa".
+bool TextAntiAliasFor(bool textModeGiven, const std::string& textMode);
+
+struct FontInstallResult {
+  bool installed = false;
+  bool textAntiAlias = false;
+  std::string folder;  // where the files are
+};
+
+// The start-up step: writes the missing fonts into the per-user font folder, then
+// applies a pending font update. Anti-aliasing stays off when the install failed.
+FontInstallResult InstallBuiltinFonts(bool textModeGiven = false, const std::string& textMode = {});
+// Removes the installed built-in fonts from the per-user font folder.
+void RemoveBuiltinFonts();
+
+}  // namespace vht::system
