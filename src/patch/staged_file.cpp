@@ -1,0 +1,36 @@
+#include "patch/staged_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vht::patch {
+
+StagedFile::~StagedFile() {
+  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+}
+
+bool StagedFile::Create(const std::string& finalPath, mode_t mode) {
+  finalPath_ = finalPath;
+  temporaryPath_ = finalPath + ".tmp" + std::to_string(::getpid());
+  file_ = FileHandle(::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!file_.IsOpen()) temporaryPath_.clear();
+  return file_.IsOpen();
+}
+
+bool StagedFile::Commit() {
+  if (::close(file_.Take()) != 0) return false;
+  if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) return false;
+  temporaryPath_.clear();
+  return true;
+}
+
+mode_t PermissionBitsOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0644;
+  return st.st_mode & 0777;
+}
+
+}  // namespace vht::patch
