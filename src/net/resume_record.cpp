@@ -1,0 +1,123 @@
+#include "net/resume_record.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "base/file_util.h"
+#include "base/json_util.h"
+
+namespace vht::net {
+namespace {
+
+// Replaces `path` through a temporary file and a rename. Unlike the settings files, a
+// record is not synced to disk: it is rewritten every second while a file downloads, and
+// whatever a power cut loses is caught by the digest check of the finished file.
+bool ReplaceFile(const std::string& path, const std::string& data) {
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = data.data();
+  size_t left = data.size();
+  bool ok = true;
+  while (left > 0 && ok) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+void DiscardDownload(const std::string& localPath) {
+  RemoveFile(localPath);
+  DeleteResume(localPath);
+}
+
+bool ReadRecord(const std::string& localPath, Json::Value* record) {
+  std::string text;
+  return ReadWholeFile(ResumePath(localPath), &text) && ParseJson(text, record);
+}
+
+bool RecordHasDigest(const Json::Value& record, const std::string& md5) {
+  std::string recorded;
+  return TakeString(record, "md5", &recorded) && recorded == md5;
+}
+
+}  // namespace
+
+std::vector<ChunkRecord> PlanChunks(int64_t fileSize) {
+  std::vector<ChunkRecord> chunks;
+  int32_t index = 0;
+  for (int64_t begin = 0; begin < fileSize; begin += kChunkSize, ++index) {
+    chunks.push_back({index, begin, std::min(begin + kChunkSize, fileSize) - 1});
+  }
+  return chunks;
+}
+
+std::string ResumePath(const std::string& localPath) { return localPath + ".cfg"; }
+
+bool LoadResume(const std::string& localPath, const std::string& md5, int64_t fileSize,
+                std::vector<ChunkRecord>* ranges) {
+  Json::Value record;
+  if (!ReadRecord(localPath, &record)) return false;
+  const Json::Value& list = record.isObject() ? record["infoList"] : Json::Value::nullSingleton();
+  if (!RecordHasDigest(record, md5) || !list.isArray()) {
+    DiscardDownload(localPath);
+    return false;
+  }
+  std::vector<ChunkRecord> found;
+  for (const Json::Value& item : list) {
+    ChunkRecord chunk;
+    if (!TakeInt(item, "index", &chunk.index) || !TakeInt64(item, "begin", &chunk.begin) ||
+        !TakeInt64(item, "end", &chunk.end)) {
+      continue;
+    }
+    if (chunk.end < chunk.begin) continue;
+    if (chunk.begin < 0 || chunk.end >= fileSize) {
+      found.clear();
+      break;
+    }
+    found.push_back(chunk);
+  }
+  if (found.empty()) {
+    DiscardDownload(localPath);
+    return false;
+  }
+  ranges->insert(ranges->end(), found.begin(), found.end());
+  return true;
+}
+
+void SaveResume(const std::string& localPath, const std::string& md5,
+                const std::vector<ChunkRecord>& records) {
+  Json::Value record(Json::objectValue);
+  record["md5"] = md5;
+  Json::Value& list = record["infoList"] = Json::Value(Json::arrayValue);
+  for (const ChunkRecord& chunk : records) {
+    Json::Value item;
+    item["index"] = chunk.index;
+    item["begin"] = static_cast<Json::Int64>(chunk.begin);
+    item["end"] = static_cast<Json::Int64>(chunk.end);
+    list.append(item);
+  }
+  std::string path = ResumePath(localPath);
+  CreateDirectoryTree(std::filesystem::path(path).parent_path().string());
+  ReplaceFile(path, WriteJson(record));
+}
+
+bool HasResumeFile(const std::string& localPath, const std::string& md5) {
+  Json::Value record;
+  return ReadRecord(localPath, &record) && RecordHasDigest(record, md5);
+}
+
+void DeleteResume(const std::string& localPath) { RemoveFile(ResumePath(localPath)); }
+
+}  // namespace vht::net

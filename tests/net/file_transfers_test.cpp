@@ -1,0 +1,289 @@
+// File downloads against a real nginx and the fault server: chunking, resuming,
+// retries over base URLs, digest checks, cancel, and the bytes that reach the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include "base/file_util.h"
+#include "base/json_util.h"
+#include "base/md5.h"
+#include "net/resume_record.h"
+#include "transfer_harness.h"
+
+namespace vht::net::testing {
+namespace {
+
+constexpr int64_t kMiB = 1 << 20;
+
+class FileTransfersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(servers.Start(&error)) << error;
+  }
+  std::string Local(const std::string& name) const { return dir / ("update/" + name); }
+  std::string LocalContent(const std::string& name) const {
+    std::string content;
+    ReadWholeFile(Local(name), &content);
+    return content;
+  }
+
+  Servers servers;
+  test::TempDir dir;
+};
+
+TEST_F(FileTransfersTest, LargeFileArrivesInChunksOverHttpAndHttp2) {
+  const int64_t size = 100 * kMiB;
+  const std::string content = PseudoRandomBytes(size, 7);
+  const std::string md5 = servers.Publish("pack/big.bin", content);
+  struct Case {
+    const char* name;
+    bool https;
+  };
+  for (const Case& c : {Case{"http", false}, Case{"https", true}}) {
+    SCOPED_TRACE(c.name);
+    ManagerHarness h(dir, servers.nginx.CaFile());
+    h.manager.SetActiveBaseUrls({c.https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()});
+    const std::string target = Local(std::string(c.name) + "/big.bin");
+    h.Download("pack/big.bin", target, md5, size);
+    h.manager.AnnounceJob(size);
+
+    // Queued as three whole chunks and the 4 MiB remainder, recorded before any byte moves.
+    std::vector<ChunkRecord> recorded;
+    ASSERT_TRUE(LoadResume(target, md5, size, &recorded));
+    EXPECT_EQ(recorded, (std::vector<ChunkRecord>{{0, 0, 33554431},
+                                                  {1, 33554432, 67108863},
+                                                  {2, 67108864, 100663295},
+                                                  {3, 100663296, 104857599}}));
+
+    ASSERT_TRUE(h.PumpUntilIdle(60));
+    ASSERT_EQ(h.finished.size(), 1u);
+    EXPECT_EQ(h.finished[0].code, 0) << h.finished[0].message;
+    EXPECT_EQ(h.finished[0].remotePath, "pack/big.bin");
+    std::string digest;
+    ASSERT_TRUE(Md5OfFile(target, &digest, nullptr));
+    EXPECT_EQ(digest, md5);
+    EXPECT_FALSE(FileExists(ResumePath(target)));
+    EXPECT_EQ(h.manager.DoneBytes(), size);
+    auto progress = h.PostedMessages(kMsgDownloadProgress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().wParam, static_cast<uint64_t>(size));
+    EXPECT_EQ(progress.back().lParam, size);
+    EXPECT_TRUE(h.TraceText().empty()) << h.TraceText();
+  }
+}
+
+TEST_F(FileTransfersTest, InterruptedRunResumesEachChunkFromItsRecordedBegin) {
+  const int64_t size = 40 * kMiB;
+  const std::string content = PseudoRandomBytes(size, 11);
+  const std::string md5 = servers.Publish("data/level.pak", content);
+  const std::string target = Local("level.pak");
+  {
+    // First run: a slow server, cancelled once the record shows progress. Over plain
+    // HTTP the second range waits for the first connection, so only the first moves.
+    ManagerHarness first(dir);
+    first.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+    first.Download("data/level.pak", target, md5, size);
+    auto progressed = [&] {
+      Json::Value record;
+      if (!ReadJsonFile(ResumePath(target), &record)) return false;
+      const Json::Value& list = record["infoList"];
+      return list.size() == 2 && list[0]["begin"].asInt64() > 0;
+    };
+    ASSERT_TRUE(first.PumpUntil(progressed, 20));
+    first.manager.CancelAll(0);
+    EXPECT_TRUE(first.finished.empty());
+  }
+  std::vector<ChunkRecord> recorded;
+  ASSERT_TRUE(LoadResume(target, md5, size, &recorded));
+  ASSERT_EQ(recorded.size(), 2u);
+
+  // Second run: each chunk asks for the rest of its range; present bytes count at once.
+  ManagerHarness second(dir);
+  second.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  second.Download("data/level.pak", target, md5, size);
+  int64_t outstanding = 0;
+  for (const ChunkRecord& r : recorded) outstanding += r.end - r.begin + 1;
+  EXPECT_EQ(second.manager.DoneBytes(), size - outstanding);
+  EXPECT_EQ(second.log.downloadSize, size - outstanding);
+  ASSERT_TRUE(second.PumpUntilIdle(30));
+  ASSERT_EQ(second.finished.size(), 1u);
+  EXPECT_EQ(second.finished[0].code, 0) << second.finished[0].message;
+  EXPECT_EQ(LocalContent("level.pak"), content);
+
+  std::vector<std::string> asked;
+  for (const auto& r : servers.faults.Requests()) {
+    if (r.target.rfind("/ok/", 0) == 0) asked.push_back(r.range);
+  }
+  std::vector<std::string> expected;
+  for (const ChunkRecord& r : recorded) {
+    expected.push_back("bytes=" + std::to_string(r.begin) + "-" + std::to_string(r.end));
+  }
+  std::sort(asked.begin(), asked.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(asked, expected);
+}
+
+TEST_F(FileTransfersTest, WrongDigestIsFetchedThreeTimesPerBaseUrlThenFails) {
+  const std::string content = PseudoRandomBytes(300000, 3);
+  const std::string md5 = servers.Publish("a/file.dll", content);
+  ManagerHarness h(dir);
+  h.manager.SetActiveBaseUrls({servers.faults.Url("wrong.first"), servers.faults.Url("wrong.second")});
+  h.Download("a/file.dll", Local("file.dll"), md5, static_cast<int64_t>(content.size()), 42);
+  ASSERT_TRUE(h.PumpUntilIdle(30));
+  ASSERT_EQ(h.finished.size(), 1u);
+  EXPECT_EQ(h.finished[0].taskId, 42);
+  EXPECT_EQ(h.finished[0].code, -4);
+  EXPECT_EQ(h.finished[0].message, "check md5 error");
+  EXPECT_EQ(servers.faults.CountRequests("wrong.first"), 3u);
+  EXPECT_EQ(servers.faults.CountRequests("wrong.second"), 3u);
+  std::string wrongDigest = Md5OfBuffer(LocalContent("file.dll"));
+  std::string line = "a/file.dll:" + md5 + "!=" + wrongDigest + "\n";
+  std::string trace = h.TraceText();
+  EXPECT_EQ(trace, line + line + line + line + line + line);
+}
+
+// Each row: the base URLs, the expected code and the start of the message, and how many
+// requests each fault mode received.
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> modes;
+  bool withDigest;
+  int32_t code;
+  std::string messagePrefix;
+  std::vector<size_t> requestsPerMode;
+};
+
+TEST_F(FileTransfersTest, FailuresWalkTheBaseUrlsThreeAttemptsEach) {
+  const std::string content = PseudoRandomBytes(2 * kMiB + 123, 5);
+  const std::string md5 = servers.Publish("b/asset.bundle", content);
+  const int64_t size = static_cast<int64_t>(content.size());
+  const std::vector<FailureCase> cases = {
+      {"500 then good", {"500", "ok"}, true, 0, "", {3, 1}},
+      {"500 then good, no digest", {"500", "ok"}, false, 0, "", {3, 1}},
+      {"404 everywhere", {"missing"}, true, -3, "0,404", {3}},
+      {"dropped mid-range, resumed", {"drop-once"}, true, 0, "", {2}},
+      {"short answers", {"short"}, true, -1, "incomplete:", {3}},
+      {"short answers, no digest", {"short"}, false, -1, "incomplete:", {3}},
+      {"redirect to http", {"redirect"}, true, 0, "", {1}},
+      {"redirect to ftp", {"redirect-ftp"}, true, -3, "1,302,", {3}},
+  };
+  int round = 0;
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManagerHarness h(dir);
+    std::vector<std::string> bases;
+    std::vector<std::string> modes;
+    for (const std::string& mode : c.modes) {
+      modes.push_back(mode + "." + std::to_string(round));
+      bases.push_back(servers.faults.Url(modes.back()));
+    }
+    ++round;
+    h.manager.SetActiveBaseUrls(bases);
+    std::string name = "case" + std::to_string(round) + ".bundle";
+    h.Download("b/asset.bundle", Local(name), c.withDigest ? md5 : "", size);
+    ASSERT_TRUE(h.PumpUntilIdle(30));
+    ASSERT_EQ(h.finished.size(), 1u);
+    EXPECT_EQ(h.finished[0].code, c.code) << h.finished[0].message;
+    EXPECT_EQ(h.finished[0].message.substr(0, c.messagePrefix.size()), c.messagePrefix)
+        << h.finished[0].message;
+    for (size_t i = 0; i < modes.size(); ++i) {
+      EXPECT_EQ(servers.faults.CountRequests(modes[i]), c.requestsPerMode[i]) << modes[i];
+    }
+    if (c.code == 0) {
+      EXPECT_EQ(LocalContent(name), content);
+      EXPECT_FALSE(FileExists(ResumePath(Local(name))));
+    } else if (c.withDigest) {
+      // Failed files keep their resume record so that the next run continues.
+      EXPECT_TRUE(FileExists(ResumePath(Local(name))));
+    }
+  }
+}
+
+TEST_F(FileTransfersTest, PresentFilesAndEmptyFilesNeedNoTransfer) {
+  const std::string content = PseudoRandomBytes(5000, 9);
+  const std::string md5 = servers.Publish("c/ready.txt", content);
+  ManagerHarness h(dir);
+  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  dir.Write("update/ready.txt", content);
+  h.Download("c/ready.txt", Local("ready.txt"), md5, 5000, 1);
+  h.Download("c/empty.txt", Local("sub/empty.txt"), "", 0, 2);
+  ASSERT_EQ(h.finished.size(), 2u);
+  EXPECT_EQ(h.finished[0].code, 0);
+  EXPECT_EQ(h.finished[1].code, 0);
+  EXPECT_EQ(h.manager.DoneBytes(), 5000);
+  EXPECT_TRUE(FileExists(Local("sub/empty.txt")));
+  EXPECT_EQ(FileSize(Local("sub/empty.txt")), 0);
+  EXPECT_FALSE(h.manager.HasWork());
+  EXPECT_TRUE(servers.faults.Requests().empty());
+}
+
+TEST_F(FileTransfersTest, RefusedPathsAndMissingBaseUrlsFailAtOnce) {
+  ManagerHarness h(dir);
+  h.Download("x/file", Local("file"), "", 10, 1);
+  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  h.Download("../../etc/passwd", Local("passwd"), "", 10, 2);
+  h.Download("/abs/file", Local("abs"), "", 10, 3);
+  ASSERT_EQ(h.finished.size(), 3u);
+  EXPECT_EQ(h.finished[0].code, -1);
+  EXPECT_EQ(h.finished[0].message, "DownloadFile URL is empty");
+  EXPECT_EQ(h.finished[1].code, -1);
+  EXPECT_EQ(h.finished[1].message, "refused remote path:../../etc/passwd");
+  EXPECT_EQ(h.finished[2].code, -1);
+  EXPECT_FALSE(h.manager.HasWork());
+  EXPECT_TRUE(servers.faults.Requests().empty());
+}
+
+// Offsets past 2 GiB: a sparse file on the server whose last range is fetched into a
+// sparse local copy, resumed from a record beyond 2^31.
+TEST_F(FileTransfersTest, RangesBeyondTwoGibibytesResumeAndCheck) {
+  const int64_t size = (int64_t{2} << 30) + 3 * kMiB + 17;
+  const std::string tail = PseudoRandomBytes(4 * kMiB, 21);
+  const int64_t tailAt = size - static_cast<int64_t>(tail.size());
+  auto makeSparse = [&](const std::string& path, int64_t filledUpTo) {
+    CreateDirectoryTree(path.substr(0, path.rfind('/')));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    int64_t count = std::min<int64_t>(filledUpTo - tailAt, static_cast<int64_t>(tail.size()));
+    if (count > 0) {
+      ASSERT_EQ(::pwrite(fd, tail.data(), count, tailAt), count);
+    }
+    ::close(fd);
+  };
+  std::string remote = servers.nginx.root() + "/huge/world.pak";
+  makeSparse(remote, size);
+  Md5 digest;
+  std::string zeros(kMiB, '\0');
+  for (int64_t done = 0; done < tailAt;) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(kMiB, tailAt - done));
+    digest.Update(zeros.data(), n);
+    done += static_cast<int64_t>(n);
+  }
+  digest.Update(tail.data(), tail.size());
+  const std::string md5 = digest.FinalHex();
+
+  const std::string target = Local("world.pak");
+  const int64_t resumeAt = tailAt + 1234567;
+  makeSparse(target, resumeAt);
+  const int32_t lastIndex = static_cast<int32_t>(size / kChunkSize);
+  SaveResume(target, md5, {{lastIndex, resumeAt, size - 1}});
+
+  ManagerHarness h(dir);
+  h.manager.SetActiveBaseUrls({servers.faults.Url("ok"), servers.nginx.HttpUrl()});
+  h.Download("huge/world.pak", target, md5, size);
+  EXPECT_EQ(h.manager.DoneBytes(), resumeAt);
+  ASSERT_TRUE(h.PumpUntilIdle(60));
+  ASSERT_EQ(h.finished.size(), 1u);
+  EXPECT_EQ(h.finished[0].code, 0) << h.finished[0].message;
+  EXPECT_EQ(h.manager.DoneBytes(), size);
+  EXPECT_EQ(FileSize(target), size);
+  ASSERT_EQ(servers.faults.Requests().size(), 1u);
+  EXPECT_EQ(servers.faults.Requests()[0].range,
+            "bytes=" + std::to_string(resumeAt) + "-" + std::to_string(size - 1));
+}
+
+}  // namespace
+}  // namespace vht::net::testing

@@ -1,0 +1,153 @@
+// The per-transfer speed cap and pause against real servers: the rate a capped transfer
+// actually reaches, a cap changed while transfers run, and pause holding every byte and
+// every progress message until resume.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/file_util.h"
+#include "transfer_harness.h"
+
+namespace vht::net::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SpeedAndPauseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(servers.Start(&error)) << error;
+  }
+  // Bytes per second the job receives over `seconds`, after `warmUp` seconds of pumping.
+  static double MeasureRate(ManagerHarness& h, double warmUp, double seconds) {
+    h.PumpUntil([] { return false; }, warmUp);
+    int64_t before = h.manager.DoneBytes();
+    auto start = Clock::now();
+    h.PumpUntil([] { return false; }, seconds);
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(h.manager.DoneBytes() - before) / elapsed;
+  }
+  Servers servers;
+  test::TempDir dir;
+};
+
+TEST_F(SpeedAndPauseTest, CapFollowsTheSettingsOfTheJobsMode) {
+  ManagerHarness h(dir);
+  struct Case {
+    int32_t mode;
+    SpeedSettings settings;
+    int64_t cap;
+  };
+  const Case cases[] = {
+      {0, {true, 4096, false, 100}, 835584},
+      {0, {false, 4096, true, 100}, 0},
+      {1, {true, 4096, true, 100}, 20400},
+      {1, {true, 4096, false, 100}, 0},
+  };
+  for (const Case& c : cases) {
+    h.manager.CancelAll(c.mode);
+    h.speed = c.settings;
+    EXPECT_EQ(h.manager.CurrentSpeedLimit(), c.cap) << c.mode;
+  }
+}
+
+TEST_F(SpeedAndPauseTest, CappedTransferHoldsItsRateOverHttpAndHttp2) {
+  servers.Publish("big/asset.bin", PseudoRandomBytes(16 << 20, 1));
+  for (bool https : {false, true}) {
+    SCOPED_TRACE(https ? "https" : "http");
+    ManagerHarness h(dir, servers.nginx.CaFile());
+    h.speed.downloadLimit = true;
+    h.speed.downloadSpeed = 2000;
+    const double cap = 2000.0 * 204;
+    h.manager.SetActiveBaseUrls({https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()});
+    h.Download("big/asset.bin", dir / (https ? "s/asset.bin" : "p/asset.bin"), "", 16 << 20);
+    double rate = MeasureRate(h, 0.5, 2.5);
+    EXPECT_NEAR(rate, cap, cap * 0.15);
+  }
+}
+
+TEST_F(SpeedAndPauseTest, CapChangedOnAnotherThreadAppliesToRunningTransfers) {
+  servers.Publish("big/asset.bin", PseudoRandomBytes(16 << 20, 2));
+  ManagerHarness h(dir, servers.nginx.CaFile());
+  h.speed = {true, 2000, true, 300};
+  h.manager.SetActiveBaseUrls({servers.nginx.HttpsUrl()});
+  h.Download("big/asset.bin", dir / "asset.bin", "", 16 << 20);
+  EXPECT_NEAR(MeasureRate(h, 0.3, 1.0), 2000.0 * 204, 2000.0 * 204 * 0.2);
+
+  // The pre-download limit does not touch a normal job; the normal limit does.
+  std::thread([&] { h.manager.ApplySpeedLimit(1); }).join();
+  EXPECT_NEAR(MeasureRate(h, 0.0, 1.0), 2000.0 * 204, 2000.0 * 204 * 0.2);
+  h.speed.downloadSpeed = 500;
+  std::thread([&] { h.manager.ApplySpeedLimit(0); }).join();
+  EXPECT_NEAR(MeasureRate(h, 0.3, 2.0), 500.0 * 204, 500.0 * 204 * 0.15);
+}
+
+TEST_F(SpeedAndPauseTest, PauseHoldsBytesAndProgressUntilResumed) {
+  const std::string content = PseudoRandomBytes(900000, 3);
+  servers.Publish("p/voice.bank", content);
+  ManagerHarness h(dir);
+  h.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+  const std::string target = dir / "voice.bank";
+  h.Download("p/voice.bank", target, "", static_cast<int64_t>(content.size()));
+  h.manager.AnnounceJob(static_cast<int64_t>(content.size()));
+  ASSERT_TRUE(h.PumpUntil([&] { return h.manager.DoneBytes() > 300000; }, 10));
+  ASSERT_FALSE(h.PostedMessages(kMsgDownloadSpeed).empty());
+  EXPECT_GT(h.PostedMessages(kMsgDownloadSpeed).back().lParam, 0);
+
+  h.manager.TogglePause();
+  EXPECT_TRUE(h.manager.IsPaused());
+  auto pauseState = h.PostedMessages(kMsgDownloadPauseState);
+  ASSERT_EQ(pauseState.size(), 1u);
+  EXPECT_EQ(pauseState[0].wParam, 0u);
+  EXPECT_EQ(pauseState[0].lParam, 1);
+  const int64_t heldAt = h.manager.DoneBytes();
+  const size_t progressSent = h.PostedMessages(kMsgDownloadProgress).size();
+  const size_t speedSent = h.PostedMessages(kMsgDownloadSpeed).size();
+  h.PumpUntil([] { return false; }, 1.2);
+  EXPECT_EQ(h.manager.DoneBytes(), heldAt);
+  EXPECT_EQ(FileSize(target), heldAt);
+  EXPECT_EQ(h.PostedMessages(kMsgDownloadProgress).size(), progressSent);
+  EXPECT_EQ(h.PostedMessages(kMsgDownloadSpeed).size(), speedSent);
+
+  h.manager.TogglePause();
+  EXPECT_FALSE(h.manager.IsPaused());
+  pauseState = h.PostedMessages(kMsgDownloadPauseState);
+  ASSERT_EQ(pauseState.size(), 2u);
+  EXPECT_EQ(pauseState[1].lParam, 0);
+  ASSERT_TRUE(h.PumpUntilIdle(15));
+  ASSERT_EQ(h.finished.size(), 1u);
+  EXPECT_EQ(h.finished[0].code, 0) << h.finished[0].message;
+  std::string received;
+  ReadWholeFile(target, &received);
+  EXPECT_EQ(received, content);
+  EXPECT_GT(h.PostedMessages(kMsgDownloadProgress).size(), progressSent);
+}
+
+TEST_F(SpeedAndPauseTest, JobCancelledWhilePausedStartsAfreshOnTheSameHandles) {
+  const std::string content = PseudoRandomBytes(3 << 20, 4);
+  const std::string md5 = servers.Publish("p/map.dat", content);
+  ManagerHarness h(dir);
+  h.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+  const std::string target = dir / "map.dat";
+  h.Download("p/map.dat", target, md5, static_cast<int64_t>(content.size()));
+  ASSERT_TRUE(h.PumpUntil([&] { return h.manager.DoneBytes() > 0; }, 10));
+  h.manager.TogglePause();
+  h.manager.CancelAll(0);
+  EXPECT_FALSE(h.manager.IsPaused());
+  EXPECT_TRUE(h.finished.empty());
+
+  h.manager.SetActiveBaseUrls({servers.nginx.HttpUrl()});
+  for (int i = 0; i < DownloadManager::kMaxTransfers + 1; ++i) {
+    h.Download("p/map.dat", dir / ("copy" + std::to_string(i)), md5,
+               static_cast<int64_t>(content.size()), i);
+  }
+  h.Download("p/map.dat", target, md5, static_cast<int64_t>(content.size()), 99);
+  ASSERT_TRUE(h.PumpUntilIdle(20));
+  ASSERT_EQ(h.finished.size(), static_cast<size_t>(DownloadManager::kMaxTransfers + 2));
+  for (const Finished& f : h.finished) EXPECT_EQ(f.code, 0) << f.taskId << " " << f.message;
+}
+
+}  // namespace
+}  // namespace vht::net::testing

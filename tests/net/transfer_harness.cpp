@@ -1,0 +1,90 @@
+#include "transfer_harness.h"
+
+#include <chrono>
+
+#include "base/file_util.h"
+#include "base/md5.h"
+
+namespace vht::net::testing {
+
+std::string PseudoRandomBytes(size_t size, uint64_t seed) {
+  std::string bytes(size, '\0');
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (size_t i = 0; i < size; i += 8) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    for (size_t k = 0; k < 8 && i + k < size; ++k) bytes[i + k] = static_cast<char>(x >> (8 * k));
+  }
+  return bytes;
+}
+
+Servers::Servers() : faults(nginx.root()) {}
+
+bool Servers::Start(std::string* error) { return nginx.Start(error) && faults.Start(error); }
+
+std::string Servers::Publish(const std::string& relative, const std::string& content) {
+  nginx.Write(relative, content);
+  return Md5OfBuffer(content);
+}
+
+ManagerHarness::ManagerHarness(const test::TempDir& dir, const std::string& caFile) {
+  NetEnvironment env;
+  env.saveFolder = dir / "save";
+  env.caFile = caFile;
+  env.speedSettings = [this] { return speed; };
+  env.loadTransferLog = [this] { return log; };
+  env.storeTransferLog = [this](const TransferLog& l) { log = l; };
+  env.launcherFacts = [this] { return facts; };
+  env.postToMainWindow = [this](uint32_t msg, uint64_t w, int64_t l) {
+    std::lock_guard lock(mutex_);
+    posted_.push_back({msg, w, l});
+  };
+  manager.Init(std::move(env));
+}
+
+ManagerHarness::~ManagerHarness() { manager.Shutdown(); }
+
+void ManagerHarness::Download(const std::string& remotePath, const std::string& localPath,
+                              const std::string& md5, int64_t size, int32_t taskId) {
+  manager.DownloadFile(
+      remotePath, localPath, md5, size,
+      [this](int32_t id, int32_t code, const std::string& path, const std::string& message) {
+        finished.push_back({id, code, path, message});
+      },
+      [this](int32_t, double bytesPerSecond) {
+        speedSamples.push_back(bytesPerSecond);
+        manager.AddSpeedSample(bytesPerSecond);
+      },
+      taskId);
+}
+
+bool ManagerHarness::PumpUntil(const std::function<bool()>& done, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    manager.Pump();
+  }
+  return true;
+}
+
+bool ManagerHarness::PumpUntilIdle(double seconds) {
+  return PumpUntil([this] { return !manager.HasWork(); }, seconds);
+}
+
+std::vector<Posted> ManagerHarness::PostedMessages(uint32_t msg) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Posted> out;
+  for (const Posted& p : posted_) {
+    if (p.msg == msg) out.push_back(p);
+  }
+  return out;
+}
+
+std::string ManagerHarness::TraceText() const {
+  std::string text;
+  ReadWholeFile(manager.TraceFilePath(), &text);
+  return text;
+}
+
+}  // namespace vht::net::testing

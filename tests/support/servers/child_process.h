@@ -1,0 +1,25 @@
+// Child programs for test servers and benchmarks: started with an argument vector (no
+// shell), output sent to a log file, waited for with their resource usage. Used by the
+// thread that started them.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vht::test {
+
+// Starts argv[0] (looked up on PATH) with stdout and stderr appended to `logPath`
+// ("/dev/null" to drop them). Returns the pid, or -1.
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logPath);
+
+// Waits for `pid`; returns its exit code (128 + signal when killed), or -1. `usage`
+// (may be null) receives the child's resource usage.
+int WaitProgram(pid_t pid, struct rusage* usage = nullptr);
+
+// SpawnProgram and WaitProgram in one; true when the program exited with 0.
+bool RunProgram(const std::vector<std::string>& argv, const std::string& logPath);
+
+}  // namespace vht::test

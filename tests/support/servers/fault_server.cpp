@@ -1,0 +1,193 @@
+#include "servers/fault_server.h"
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace vht::test {
+namespace {
+
+constexpr size_t kTrickleBytes = 16384;
+constexpr auto kTricklePause = std::chrono::milliseconds(60);
+
+struct Span {
+  size_t offset = 0;
+  size_t length = 0;
+};
+
+// The single range of `request` within a body of `size` bytes (the whole body when none).
+// The server's own range handling is switched off so that each mode answers exactly as
+// it means to.
+Span TakeRange(const httplib::Request& request, size_t size) {
+  auto& ranges = const_cast<httplib::Request&>(request).ranges;
+  Span span{0, size};
+  if (!ranges.empty()) {
+    auto [first, last] = ranges.front();
+    if (first < 0) {
+      size_t tail = std::min(size, static_cast<size_t>(last));
+      span = {size - tail, tail};
+    } else {
+      size_t begin = std::min(size, static_cast<size_t>(first));
+      size_t end = last < 0 ? size : std::min(size, static_cast<size_t>(last) + 1);
+      span = {begin, end > begin ? end - begin : 0};
+    }
+  }
+  ranges.clear();
+  return span;
+}
+
+void MarkPartial(const httplib::Request& request, httplib::Response& response, Span span,
+                 size_t size) {
+  if (request.get_header_value("Range").empty()) {
+    response.status = 200;
+    return;
+  }
+  response.status = 206;
+  response.set_header("Content-Range", "bytes " + std::to_string(span.offset) + "-" +
+                                           std::to_string(span.offset + span.length - 1) + "/" +
+                                           std::to_string(size));
+}
+
+int64_t SizeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+}
+
+// Reads only the asked part, so that huge sparse files can be served.
+bool ReadSpan(const std::string& path, Span span, std::string* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out->assign(span.length, '\0');
+  ssize_t n = ::pread(fd, out->data(), span.length, static_cast<off_t>(span.offset));
+  ::close(fd);
+  return n == static_cast<ssize_t>(span.length);
+}
+
+}  // namespace
+
+FaultServer::FaultServer(std::string contentFolder)
+    : contentFolder_(std::move(contentFolder)), server_(std::make_unique<httplib::Server>()) {}
+
+FaultServer::~FaultServer() {
+  stopping_ = true;
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool FaultServer::Start(std::string* error) {
+  server_->set_keep_alive_timeout(1);
+  auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    Handle(request, response);
+  };
+  server_->Get(".*", handler);
+  server_->Post(".*", handler);
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) {
+    *error = "cannot bind 127.0.0.1";
+    return false;
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  for (int i = 0; i < 200 && !server_->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!server_->is_running()) *error = "server did not start";
+  return server_->is_running();
+}
+
+std::string FaultServer::Url(const std::string& mode) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + mode + "/";
+}
+
+std::vector<RecordedRequest> FaultServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+size_t FaultServer::CountRequests(const std::string& mode) const {
+  std::lock_guard lock(mutex_);
+  std::string prefix = "/" + mode + "/";
+  return static_cast<size_t>(std::count_if(requests_.begin(), requests_.end(), [&](const auto& r) {
+    return r.target.compare(0, prefix.size(), prefix) == 0;
+  }));
+}
+
+void FaultServer::Record(const httplib::Request& request) {
+  std::lock_guard lock(mutex_);
+  requests_.push_back({request.method, request.target, request.get_header_value("Range"),
+                       request.get_header_value("Content-Type"), request.body});
+}
+
+bool FaultServer::FirstRequestFor(const std::string& target) {
+  std::lock_guard lock(mutex_);
+  return dropped_.insert(target).second;
+}
+
+void FaultServer::Handle(const httplib::Request& request, httplib::Response& response) {
+  Record(request);
+  const std::string& path = request.path;
+  size_t slash = path.find('/', 1);
+  // "<kind>.<suffix>" lets a test give one kind several base URLs that it counts apart.
+  std::string segment = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::string mode = segment.substr(0, segment.find('.'));
+  std::string file = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+
+  if (mode == "track" || mode == "v1") {
+    TakeRange(request, 0);
+    response.set_content("{}", "application/json");
+    return;
+  }
+  if (mode == "500" || mode == "notjson" || mode == "missing") {
+    TakeRange(request, 0);
+    response.status = mode == "500" ? 500 : mode == "missing" ? 404 : 200;
+    response.set_content(mode == "notjson" ? "this is not json" : "no", "text/plain");
+    return;
+  }
+  if (mode == "redirect" || mode == "redirect-ftp") {
+    TakeRange(request, 0);
+    response.set_redirect(mode == "redirect" ? "/ok/" + file : "ftp://127.0.0.1:1/" + file);
+    return;
+  }
+  const bool servesFile = mode == "ok" || mode == "wrong" || mode == "drop-once" ||
+                          mode == "short" || mode == "slow";
+  std::string local = contentFolder_ + "/" + file;
+  int64_t size = file.find("..") == std::string::npos ? SizeOf(local) : -1;
+  if (!servesFile || size < 0) {
+    TakeRange(request, 0);
+    response.status = 404;
+    return;
+  }
+  Span span = TakeRange(request, static_cast<size_t>(size));
+  if (mode == "short") span.length /= 2;
+  auto body = std::make_shared<std::string>();
+  if (!ReadSpan(local, span, body.get())) {
+    response.status = 500;
+    return;
+  }
+  if (mode == "wrong") {
+    for (char& c : *body) c = static_cast<char>(~c);
+  }
+  MarkPartial(request, response, span, static_cast<size_t>(size));
+
+  bool drop = mode == "drop-once" && FirstRequestFor(path);
+  if (drop || mode == "slow") {
+    size_t limit = drop ? body->size() / 2 : body->size();
+    response.set_content_provider(
+        body->size(), "application/octet-stream",
+        [this, body, limit](size_t offset, size_t length, httplib::DataSink& sink) {
+          if (offset >= limit || stopping_) return false;
+          size_t piece = std::min({length, kTrickleBytes, limit - offset});
+          sink.write(body->data() + offset, piece);
+          if (limit < body->size()) return true;
+          std::this_thread::sleep_for(kTricklePause);
+          return true;
+        });
+    return;
+  }
+  response.set_content(*body, "application/octet-stream");
+}
+
+}  // namespace vht::test

@@ -1,0 +1,72 @@
+// A small HTTP server on 127.0.0.1 for the answers nginx will not give. The first path
+// segment picks the behaviour; the rest names a file of the content folder:
+//   /ok/<file>           the file, honouring one byte range
+//   /500/...             500 every time
+//   /notjson/...         200 with a body that is not JSON
+//   /missing/...         404
+//   /wrong/<file>        the file with every byte inverted (a digest mismatch)
+//   /drop-once/<file>    the first request per file gets half its range, then the
+//                        connection closes; later requests are served whole
+//   /short/<file>        206 for only the first half of the asked range
+//   /slow/<file>         the file trickled at about 256 KiB/s
+//   /redirect/<file>     302 to /ok/<file>
+//   /redirect-ftp/...    302 to an ftp:// address
+//   /track/json_track, /v1/adjust   report endpoints answering "{}"
+// Every request is recorded. Owned by the test; the destructor stops it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace vht::test {
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // path and query as sent
+  std::string range;   // the Range header, empty when none
+  std::string contentType;
+  std::string body;
+};
+
+class FaultServer {
+ public:
+  explicit FaultServer(std::string contentFolder);
+  ~FaultServer();
+  FaultServer(const FaultServer&) = delete;
+  FaultServer& operator=(const FaultServer&) = delete;
+
+  bool Start(std::string* error);
+  // "http://127.0.0.1:<port>/<mode>/"
+  std::string Url(const std::string& mode) const;
+  std::vector<RecordedRequest> Requests() const;
+  // Requests whose target starts with "/<mode>/".
+  size_t CountRequests(const std::string& mode) const;
+
+ private:
+  void Handle(const httplib::Request& request, httplib::Response& response);
+  void Record(const httplib::Request& request);
+  bool FirstRequestFor(const std::string& target);
+
+  std::string contentFolder_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::vector<RecordedRequest> requests_;
+  std::set<std::string> dropped_;
+};
+
+}  // namespace vht::test
