@@ -185,11 +185,41 @@ void LinearBox::Arrange(const QRect& rect) {
   ArrangeFloats(ContentRect());
 }
 
+void LinearBox::ShareStretch(std::vector<Item>& items, int spare, int stretchCount) const {
+  // Stretching children share the spare space; one held by its min or max size takes
+  // that size and the others share again what is left.
+  auto along = [this](QSize& size) -> int& { return horizontal_ ? size.rwidth() : size.rheight(); };
+  std::vector<bool> open(items.size());
+  for (size_t i = 0; i < items.size(); ++i) open[i] = along(items[i].desired) < 0;
+  bool settled = false;
+  while (!settled && stretchCount > 0) {
+    settled = true;
+    const int share = spare / stretchCount;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!open[i]) continue;
+      const Control* c = items[i].control;
+      const int minimum = horizontal_ ? c->MinSize().width() : c->MinSize().height();
+      const int maximum = std::max(minimum, horizontal_ ? c->MaxSize().width() : c->MaxSize().height());
+      const int held = std::clamp(share, minimum, maximum);
+      if (held == share) continue;
+      along(items[i].desired) = held;
+      open[i] = false;
+      spare = std::max(0, spare - held);
+      --stretchCount;
+      settled = false;
+    }
+  }
+  if (stretchCount == 0) return;
+  const int share = spare / stretchCount;
+  int leftover = spare - share * stretchCount;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!open[i]) continue;
+    along(items[i].desired) = share + leftover;
+    leftover = 0;
+  }
+}
+
 void LinearBox::ArrangeLine(const QRect& content, int offset) {
-  struct Item {
-    Control* control;
-    QSize desired;
-  };
   std::vector<Item> items;
   const int contentAlong = horizontal_ ? content.width() : content.height();
   const int contentAcross = horizontal_ ? content.height() : content.width();
@@ -214,23 +244,14 @@ void LinearBox::ArrangeLine(const QRect& content, int offset) {
     return;
   }
   fixedAlong += static_cast<int>(items.size() - 1) * ChildMargin();
-  const int spare = std::max(0, contentAlong - fixedAlong);
-  const int share = stretchCount ? spare / stretchCount : 0;
-  int leftover = stretchCount ? spare - share * stretchCount : 0;
+  ShareStretch(items, std::max(0, contentAlong - fixedAlong), stretchCount);
 
   int position = (horizontal_ ? content.left() : content.top()) + offset;
   const int start = position;
   for (const Item& item : items) {
     Control* c = item.control;
     const QMargins& m = c->Margin();
-    int along = horizontal_ ? item.desired.width() : item.desired.height();
-    if (along < 0) {
-      along = share + leftover;
-      leftover = 0;
-      const int minimum = horizontal_ ? c->MinSize().width() : c->MinSize().height();
-      const int maximum = horizontal_ ? c->MaxSize().width() : c->MaxSize().height();
-      along = std::clamp(along, minimum, std::max(minimum, maximum));
-    }
+    const int along = horizontal_ ? item.desired.width() : item.desired.height();
     const int marginBefore = horizontal_ ? m.left() : m.top();
     const int marginAfter = horizontal_ ? m.right() : m.bottom();
     const int crossMargins = horizontal_ ? m.top() + m.bottom() : m.left() + m.right();

@@ -64,6 +64,12 @@ class LinearBox : public Box {
   void ArrangeLine(const QRect& content, int offset);
 
  private:
+  struct Item {
+    Control* control;
+    QSize desired;  // -1 along the axis while stretching
+  };
+  void ShareStretch(std::vector<Item>& items, int spare, int stretchCount) const;
+
   bool horizontal_;
   int contentExtent_ = 0;
 };

@@ -221,6 +221,7 @@ void Window::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (!hit || !hit->IsEnabled()) return;
+  SetHot(hit, point);
   pressed_ = hit;
   if (hit->IsFocusable()) SetFocusControl(hit);
   hit->OnMouseDown(point);
@@ -360,10 +361,13 @@ bool Window::OnSystemCommand(SystemCommand command) {
 
 void Window::closeEvent(QCloseEvent* event) {
   if (!closing_) {
-    // The window manager asks to close: that is the system menu's close.
-    event->ignore();
+    // The window manager asks to close: that is the system menu's close. A Close()
+    // from the handler cannot nest into this close; the event says yes instead.
     OnSystemCommand(SystemCommand::kClose);
-    return;
+    if (!closing_) {
+      event->ignore();
+      return;
+    }
   }
   event->accept();
   FinishClose(true);

@@ -1,0 +1,215 @@
+// Events of the control tree, driven by simulated mouse and key input offscreen:
+// clicks and their bubbling to boxes and the window root, enter/leave, button down,
+// option groups, list selection, the focus keys, the real text field, the
+// top-window message and owners disabled while a window they own is open.
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "kit/button.h"
+#include "kit/edit.h"
+#include "kit/kit_fixture.h"
+#include "kit/list_box.h"
+
+namespace vht::kit::test {
+namespace {
+
+constexpr const char* kNested = R"(<VBox name="outer"><HBox name="inner" height="100">
+    <Button name="btn" width="100" height="40"/><Button name="off" width="100" height="40" enabled="false"/>
+    </HBox><Control name="rest"/></VBox>)";
+
+class EventsTest : public ::testing::Test {
+ protected:
+  void Open(const char* body) {
+    window.reset(CreateTestWindow(skin, body));
+    ASSERT_TRUE(window);
+    window->show();
+    Drain();
+  }
+  QPoint CenterOf(const char* name) { return window->FindControl(name)->Rect().center(); }
+  void Click(const char* name) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, CenterOf(name)); }
+
+  SkinFolder skin;
+  std::unique_ptr<TestWindow> window;
+};
+
+// Who handles a click on "btn", and who sees it.
+struct BubbleCase {
+  const char* what;
+  bool buttonStops;
+  bool innerStops;
+  std::vector<std::string> expectedSeen;
+};
+
+class BubbleTest : public EventsTest, public ::testing::WithParamInterface<BubbleCase> {};
+
+TEST_P(BubbleTest, ClickBubblesUntilHandled) {
+  Open(kNested);
+  std::vector<std::string> seen;
+  const BubbleCase& c = GetParam();
+  window->FindControl("btn")->AttachClick([&](const Event& e) {
+    seen.push_back("btn:" + e.sender->Name());
+    return c.buttonStops;
+  });
+  window->FindControl("inner")->AttachBubbledEvent(EventType::kClick, [&](const Event& e) {
+    seen.push_back("inner:" + e.sender->Name());
+    return c.innerStops;
+  });
+  window->FindControl("outer")->AttachBubbledEvent(EventType::kClick, [&](const Event& e) {
+    seen.push_back("outer:" + e.sender->Name());
+    return false;
+  });
+  Click("btn");
+  for (const Event& e : window->rootEvents) {
+    if (e.type == EventType::kClick) seen.push_back("root:" + e.sender->Name());
+  }
+  EXPECT_EQ(seen, c.expectedSeen) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BubbleTest,
+    ::testing::Values(
+        BubbleCase{"nobody handles", false, false, {"btn:btn", "inner:btn", "outer:btn", "root:btn"}},
+        BubbleCase{"the button handles", true, false, {"btn:btn"}},
+        BubbleCase{"the inner box handles", false, true, {"btn:btn", "inner:btn"}}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+TEST_F(EventsTest, ClickNeedsPressAndReleaseOnTheEnabledButton) {
+  Open(kNested);
+  int clicks = 0;
+  window->FindControl("btn")->AttachClick([&](const Event&) { ++clicks; return true; });
+  window->FindControl("off")->AttachClick([&](const Event&) { ++clicks; return true; });
+  QTest::mousePress(window.get(), Qt::LeftButton, {}, CenterOf("btn"));
+  QTest::mouseRelease(window.get(), Qt::LeftButton, {}, CenterOf("rest"));
+  Click("off");
+  EXPECT_EQ(clicks, 0);
+  Click("btn");
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(EventsTest, EnterLeaveAndButtonDownReachTheRoot) {
+  Open(kNested);
+  QTest::mouseMove(window.get(), CenterOf("btn"));
+  QTest::mouseMove(window.get(), CenterOf("rest"));
+  QTest::mousePress(window.get(), Qt::LeftButton, {}, CenterOf("btn"));
+  QTest::mouseRelease(window.get(), Qt::LeftButton, {}, CenterOf("btn"));
+  std::vector<std::pair<EventType, std::string>> seen;
+  for (const Event& e : window->rootEvents) seen.emplace_back(e.type, e.sender->Name());
+  const std::vector<std::pair<EventType, std::string>> expected = {
+      {EventType::kMouseEnter, "btn"},  {EventType::kMouseLeave, "btn"},
+      {EventType::kMouseEnter, "rest"}, {EventType::kMouseLeave, "rest"},
+      {EventType::kMouseEnter, "btn"},  {EventType::kButtonDown, "btn"},
+      {EventType::kClick, "btn"}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(EventsTest, OptionGroupKeepsOneSelected) {
+  Open(R"(<HBox><Option name="a" group="g" width="50" selected="true"/><Option name="b" group="g" width="50"/>
+      <Option name="c" group="other" width="50"/><CheckBox name="check" width="50"/></HBox>)");
+  Click("b");
+  Click("c");
+  Click("check");
+  EXPECT_FALSE(window->Find<Option>("a")->IsSelected());
+  EXPECT_TRUE(window->Find<Option>("b")->IsSelected());
+  EXPECT_TRUE(window->Find<Option>("c")->IsSelected());
+  EXPECT_TRUE(window->Find<CheckBox>("check")->IsSelected());
+  Click("check");
+  EXPECT_FALSE(window->Find<CheckBox>("check")->IsSelected());
+  std::vector<std::string> changes;
+  for (const Event& e : window->rootEvents) {
+    if (e.type == EventType::kSelect) changes.push_back("+" + e.sender->Name());
+    if (e.type == EventType::kUnselect) changes.push_back("-" + e.sender->Name());
+  }
+  EXPECT_EQ(changes, (std::vector<std::string>{"-a", "+b", "+c", "+check", "-check"}));
+}
+
+TEST_F(EventsTest, ClickingAListItemSelectsIt) {
+  Open(R"(<VBox><Control height="40"/><ListBox name="list"><ListContainerElement name="e0" height="30"/>
+      <ListContainerElement name="e1" height="30"><Label name="cell" mouse="false"/></ListContainerElement></ListBox></VBox>)");
+  auto* list = window->Find<ListBox>("list");
+  Click("e1");
+  EXPECT_EQ(list->CurrentSelection(), 1);
+  EXPECT_TRUE(window->Find<ListContainerElement>("e1")->IsSelected());
+  Click("e0");
+  EXPECT_FALSE(window->Find<ListContainerElement>("e1")->IsSelected());
+  std::vector<int> indexes;
+  for (const Event& e : window->rootEvents) {
+    if (e.type == EventType::kSelect && e.sender == list) indexes.push_back(e.index);
+  }
+  EXPECT_EQ(indexes, (std::vector<int>{1, 0}));
+}
+
+TEST_F(EventsTest, KeysReachTheWindowAndActivateTheFocus) {
+  Open(R"(<HBox><Button name="one" width="50"/><Button name="two" width="50"/></HBox>)");
+  int clicks = 0;
+  window->FindControl("two")->AttachClick([&](const Event&) { ++clicks; return true; });
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  EXPECT_EQ(window->FocusControl(), window->FindControl("one"));
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  EXPECT_EQ(window->FocusControl(), window->FindControl("two"));
+  EXPECT_TRUE(window->IsFocusVisible(window->FindControl("two")));
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  EXPECT_EQ(clicks, 1);
+  ASSERT_FALSE(window->keys.empty());
+  EXPECT_EQ(window->keys.front(), Qt::Key_Escape);
+}
+
+TEST_F(EventsTest, EditIsARealTextField) {
+  Open(R"(<VBox><Edit name="any" height="30"/><Edit name="number" height="30" numberonly="true"/></VBox>)");
+  auto* any = window->Find<Edit>("any");
+  auto* number = window->Find<Edit>("number");
+  ASSERT_TRUE(any->Field() && number->Field());
+  EXPECT_EQ(any->Field()->geometry(), QRect(0, 0, 400, 30));
+  QTest::keyClicks(any->Field(), "abc 12");
+  QTest::keyClicks(number->Field(), "a1b2");
+  EXPECT_EQ(any->EditText(), QStringLiteral("abc 12"));
+  EXPECT_EQ(number->EditText(), QStringLiteral("12"));
+  int changes = 0;
+  for (const Event& e : window->rootEvents) changes += e.type == EventType::kTextChange && e.sender == any;
+  EXPECT_EQ(changes, 6);
+}
+
+TEST_F(EventsTest, CaptionBandDragsTheWindow) {
+  Open(kNested);
+  const QPoint before = window->pos();
+  QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(300, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(330, 25), window->mapToGlobal(QPointF(330, 25)),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(window.get(), &move);
+  QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(330, 25));
+  EXPECT_EQ(window->pos(), before + QPoint(30, 20));
+}
+
+TEST(WindowsTest, TopWindowMessageAndOwnerDisabledWhileOpen) {
+  SkinFolder skin;
+  skin.WriteLayout("<VBox/>");
+  QPointer<TestWindow> owner = new TestWindow();
+  ASSERT_TRUE(owner->Create(nullptr, "owner"));
+  EXPECT_EQ(owner->messages, std::vector<uint32_t>{kMsgTopWindowChanged});
+  QPointer<TestWindow> first = new TestWindow();
+  QPointer<TestWindow> second = new TestWindow();
+  ASSERT_TRUE(first->Create(owner, "first"));
+  ASSERT_TRUE(second->Create(owner, "second"));
+  EXPECT_FALSE(owner->isEnabled());
+  second->Close();
+  Drain();
+  EXPECT_TRUE(second.isNull());
+  EXPECT_FALSE(owner->isEnabled());  // the first still holds it
+  EXPECT_EQ(first->messages,
+            (std::vector<uint32_t>{kMsgTopWindowChanged, kMsgTopWindowChanged}));
+  first->Close();
+  Drain();
+  EXPECT_TRUE(owner->isEnabled());
+  EXPECT_EQ(owner->messages.size(), 2u);
+  EXPECT_FALSE(Window::IsOpen(first.data()));
+  owner->Close();
+  Drain();
+}
+
+}  // namespace
+}  // namespace vht::kit::test

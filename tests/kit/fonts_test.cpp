@@ -1,0 +1,77 @@
+// The built-in fonts: written into a font folder only when missing, removed again,
+// registered with the toolkit and mapped to the logical families with fallbacks for
+// Arabic and Thai; the anti-alias decision from the command line's text mode.
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+#include "base/file_util.h"
+#include "kit/fonts.h"
+#include "kit/kit_fixture.h"
+#include "system/fonts/builtin_fonts.h"
+
+namespace vht::kit::test {
+namespace {
+
+TEST(BuiltinFontsTest, WritesMissingFilesOnlyAndRemovesThem) {
+  vht::test::TempDir dir;
+  const std::string folder = dir / "fonts";
+  dir.Write("fonts/LomaN.ttf", "already here");
+  ASSERT_TRUE(system::WriteMissingBuiltinFonts(folder));
+  EXPECT_EQ(dir.Read("fonts/LomaN.ttf"), "already here");
+  const std::vector<std::string> paths = system::BuiltinFontPaths(folder);
+  ASSERT_EQ(paths.size(), system::BuiltinFontTable().size());
+  EXPECT_EQ(paths[2], folder + "/SourceHanSansCNRegular.ttf");
+  for (const std::string& path : paths) EXPECT_GT(FileSize(path), 0) << path;
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(folder + "/SourceHanSansCNBold.ttf", &bytes));
+  EXPECT_EQ(bytes.substr(0, 4), "ttcf");  // a collection, as packaged
+  system::RemoveBuiltinFontFiles(folder);
+  for (const std::string& path : paths) EXPECT_FALSE(FileExists(path)) << path;
+}
+
+TEST(BuiltinFontsTest, AWriteFailureStopsTheInstall) {
+  vht::test::TempDir dir;
+  dir.Write("blocked", "a file where the folder should be");
+  EXPECT_FALSE(system::WriteMissingBuiltinFonts(dir / "blocked"));
+}
+
+TEST(BuiltinFontsTest, TextModeDecidesAntiAliasing) {
+  const std::vector<std::tuple<bool, std::string, bool>> cases = {
+      {false, "", true}, {true, "taa", true}, {true, "text_anti_alias", true}, {true, "off", false}, {true, "", false}};
+  for (const auto& [given, mode, expected] : cases) {
+    EXPECT_EQ(system::TextAntiAliasFor(given, mode), expected) << mode;
+  }
+}
+
+TEST(BuiltinFontsTest, LogicalFamiliesMapToTheFacesWithFallbacks) {
+  App();
+  ClearLogicalFamilies();
+  const QFont unmapped = MakeFont({"system", 16, false});
+  EXPECT_FALSE(unmapped.family().isEmpty());
+  EXPECT_NE(unmapped.family(), QStringLiteral("Noto Sans CJK SC"));
+
+  vht::test::TempDir dir;
+  ASSERT_TRUE(system::WriteMissingBuiltinFonts(dir / "fonts"));
+  UseBuiltinFonts(system::BuiltinFontPaths(dir / "fonts"), true);
+  ASSERT_TRUE(IsLogicalFamilyMapped("system"));
+  ASSERT_TRUE(IsLogicalFamilyMapped("button"));
+  const QFont bold = MakeFont({"button", 20, true});
+  EXPECT_EQ(bold.families(), (QStringList{"Noto Sans CJK SC", "Noto Sans Arabic", "Loma"}));
+  EXPECT_EQ(bold.pixelSize(), 20);
+  EXPECT_TRUE(bold.bold());
+  EXPECT_EQ(QFontInfo(bold).family(), QStringLiteral("Noto Sans CJK SC"));
+  // Arabic and Thai come from the fallbacks.
+  for (const auto& [face, sample] : {std::pair{"Noto Sans Arabic", u"ع"}, std::pair{"Loma", u"ไ"}}) {
+    QFont single = bold;
+    single.setFamilies({face});
+    EXPECT_TRUE(QFontMetrics(single).inFontUcs4(sample[0])) << face;
+  }
+  EXPECT_EQ(MakeFont({"DejaVu Sans", 12}).family(), QStringLiteral("DejaVu Sans"));
+  MapLogicalFamily("system", {"No Such Face"}, {"No Such Face"});
+  EXPECT_FALSE(IsLogicalFamilyMapped("system"));
+}
+
+}  // namespace
+}  // namespace vht::kit::test

@@ -1,0 +1,65 @@
+// Shared pieces of the toolkit tests: the offscreen QApplication, a skin written to a
+// temporary folder and used as the toolkit's resources, and a window that records
+// what reaches its root.
+#pragma once
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "kit/window.h"
+#include "support/temp_dir.h"
+
+namespace vht::kit::test {
+
+QApplication& App();
+// Runs posted tasks, queued calls and deferred deletions until nothing is left.
+void Drain();
+
+class SkinFolder {
+ public:
+  // Writes a small global.xml and lang/en.ini and opens the folder for the toolkit.
+  SkinFolder();
+  // Below "resources/" ("themes/default/test/skin.xml", "lang/ar.ini").
+  void Write(const std::string& path, const std::string& content) const;
+  // The layout "test/skin.xml": a 400 × 300 window around `body`.
+  void WriteLayout(const std::string& body) const;
+  const std::string& Path() const { return dir_.path(); }
+
+ private:
+  vht::test::TempDir dir_;
+};
+
+class TestWindow : public Window {
+ public:
+  std::string SkinFolder() const override { return "test"; }
+  std::string SkinFile() const override { return "skin.xml"; }
+  std::string WindowClassName() const override { return "TestWindow"; }
+
+  std::vector<Event> rootEvents;
+  std::vector<int> keys;
+  std::vector<uint32_t> messages;
+
+ protected:
+  bool OnEvent(const Event& event) override {
+    rootEvents.push_back(event);
+    return false;
+  }
+  bool OnKeyDown(int key, Qt::KeyboardModifiers) override {
+    keys.push_back(key);
+    return false;
+  }
+  bool HandleMessage(uint32_t message, uint64_t, int64_t) override {
+    messages.push_back(message);
+    return true;
+  }
+};
+
+// A test-name-safe form of a case description ("fixed size" → "fixed_size").
+std::string CaseName(const std::string& what);
+
+// A created, laid-out window of the layout in `skin` (not shown).
+TestWindow* CreateTestWindow(const SkinFolder& skin, const std::string& body);
+
+}  // namespace vht::kit::test

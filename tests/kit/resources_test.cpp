@@ -1,0 +1,239 @@
+// Resources of the toolkit: language files and lookups, the zip archive (stored and
+// deflated entries, from memory and from a file), choosing between resources.zip and
+// the linked pack, the common configuration, the language-specific background image,
+// channel-only controls and the reload after an update replaced the pack.
+#include <QBuffer>
+#include <minizip/zip.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "base/file_util.h"
+#include "base/thread_registry.h"
+#include "base/worker_thread.h"
+#include "kit/common_config.h"
+#include "kit/kit_fixture.h"
+#include "kit/label.h"
+#include "kit/resources.h"
+#include "kit/skin_pack.h"
+#include "kit/ui_thread.h"
+
+namespace vht::kit::test {
+namespace {
+
+struct Entry {
+  std::string name;
+  std::string data;
+  bool deflate;
+};
+
+// Writes a zip archive with minizip's writer.
+std::string MakeZip(const std::string& path, const std::vector<Entry>& entries) {
+  CreateDirectoryTree(path.substr(0, path.rfind('/')));
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  EXPECT_TRUE(zip);
+  for (const Entry& e : entries) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                        e.deflate ? Z_DEFLATED : 0, e.deflate ? Z_BEST_COMPRESSION : 0);
+    zipWriteInFileInZip(zip, e.data.data(), static_cast<unsigned>(e.data.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+  std::string bytes;
+  ReadWholeFile(path, &bytes);
+  return bytes;
+}
+
+TEST(LanguageTableTest, ReadsKeysTextsAndComments) {
+  LanguageTable table;
+  table.Load("\xEF\xBB\xBF; Section\r\nSTRING_A = First text \r\n\nSTRING_B=x = y\n  ; indented comment\n"
+             "no equals sign\nSTRING_C =\nSTRING_D = \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\n");
+  const std::vector<std::pair<std::string, QString>> expected = {
+      {"STRING_A", "First text"}, {"STRING_B", "x = y"}, {"STRING_C", ""},
+      {"STRING_D", QString::fromUtf8("مرحبا")}, {"STRING_MISSING", ""}, {"; Section", ""}};
+  for (const auto& [key, text] : expected) EXPECT_EQ(table.Text(key), text) << key;
+  EXPECT_EQ(table.size(), 4u);
+  table.Set("STRING_A", QStringLiteral("Patched"));
+  EXPECT_EQ(table.Text("STRING_A"), QStringLiteral("Patched"));
+}
+
+TEST(LanguageTableTest, ForceLooksTheKeyUpAgain) {
+  SkinFolder skin;
+  Label label;
+  label.SetTextId("STRING_CONFIRM");
+  Resources::Instance().Language().Set("STRING_CONFIRM", QStringLiteral("OK!"));
+  label.SetTextId("STRING_CONFIRM");
+  EXPECT_EQ(label.Text(), QStringLiteral("CONFIRM"));
+  label.SetTextId("STRING_CONFIRM", true);
+  EXPECT_EQ(label.Text(), QStringLiteral("OK!"));
+  label.SetTextId("STRING_NOT_THERE");
+  EXPECT_TRUE(label.Text().isEmpty());
+}
+
+TEST(ArchiveTest, ReadsStoredAndDeflatedEntriesFromMemoryAndFile) {
+  vht::test::TempDir dir;
+  const std::string big(5000, 'z');
+  const std::string bytes = MakeZip(dir / "pack.zip", {{"resources/a.txt", "stored text", false},
+                                                       {"resources/b.txt", big, true},
+                                                       {"resources/empty.txt", "", false}});
+  std::vector<std::unique_ptr<ResourceArchive>> archives;
+  archives.push_back(ResourceArchive::FromMemory(bytes));
+  archives.push_back(ResourceArchive::FromFile(dir / "pack.zip"));
+  for (const auto& archive : archives) {
+    ASSERT_TRUE(archive);
+    std::string out;
+    EXPECT_TRUE(archive->Read("resources/a.txt", &out));
+    EXPECT_EQ(out, "stored text");
+    EXPECT_TRUE(archive->Read("resources/b.txt", &out));
+    EXPECT_EQ(out, big);
+    EXPECT_TRUE(archive->Read("resources/empty.txt", &out));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(archive->Read("resources/c.txt", &out));
+    EXPECT_EQ(archive->EntryNames().size(), 3u);
+  }
+}
+
+TEST(ArchiveTest, RefusesDamagedArchivesAndEntries) {
+  vht::test::TempDir dir;
+  EXPECT_FALSE(ResourceArchive::FromMemory("not a zip at all"));
+  EXPECT_FALSE(ResourceArchive::FromFile(dir / "missing.zip"));
+  std::string bytes = MakeZip(dir / "pack.zip", {{"x.txt", std::string(300, 'q'), false}});
+  bytes[bytes.find("qqqq") + 10] = 'Q';  // the CRC no longer matches
+  auto archive = ResourceArchive::FromMemory(bytes);
+  ASSERT_TRUE(archive);
+  std::string out;
+  EXPECT_FALSE(archive->Read("x.txt", &out));
+}
+
+class PackSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    embedded = MakeZip(dir / "embedded.zip", {{"resources/lang/en.ini", "STRING_WHO = embedded\n", false}});
+  }
+  std::string WhoAnswers() {
+    Resources::Instance().Start("resources/", "themes/default", "en");
+    return Resources::Instance().Text("STRING_WHO").toStdString();
+  }
+  vht::test::TempDir dir;
+  std::string embedded;
+};
+
+TEST_F(PackSourceTest, ResourcesZipBesideTheLauncherWinsThroughItsCopy) {
+  MakeZip(dir / "launcher/resources.zip", {{"resources/lang/en.ini", "STRING_WHO = external\n", true}});
+  const PackSources sources{dir / "launcher", dir / "launcher/update", embedded};
+  EXPECT_EQ(LoadSkinResources(sources), PackSource::kExternal);
+  EXPECT_TRUE(FileExists(dir / "launcher/update/tmp_resources.zip"));
+  // The original may be replaced while the copy is in use.
+  ASSERT_TRUE(RemoveFile(dir / "launcher/resources.zip"));
+  EXPECT_EQ(WhoAnswers(), "external");
+  EXPECT_EQ(LoadSkinResources(sources), PackSource::kEmbedded);
+  EXPECT_EQ(WhoAnswers(), "embedded");
+}
+
+TEST_F(PackSourceTest, DamagedResourcesZipFallsBackToTheLinkedPack) {
+  dir.Write("launcher/resources.zip", "broken");
+  EXPECT_EQ(LoadSkinResources({dir / "launcher", dir / "launcher/update", embedded}), PackSource::kEmbedded);
+  EXPECT_EQ(WhoAnswers(), "embedded");
+  EXPECT_EQ(LoadSkinResources({dir / "nowhere", dir / "nowhere/update", "junk"}), PackSource::kNone);
+}
+
+TEST_F(PackSourceTest, RefreshReloadsOnTheUiThreadThenCallsTheWorker) {
+  UiThread ui;
+  std::atomic<bool> done{false};
+  WorkerThread worker(kWorkerThread, nullptr, nullptr);
+  ASSERT_TRUE(worker.Start());
+  MakeZip(dir / "launcher/resources.zip", {{"resources/lang/en.ini", "STRING_WHO = refreshed\n", false}});
+  bool afterReloadRan = false;
+  RefreshResources({dir / "launcher", dir / "launcher/update", embedded},
+                   [&] { afterReloadRan = Resources::Instance().Text("STRING_WHO") == "refreshed"; },
+                   [&] { done = IsOnThread(kWorkerThread); });
+  for (int i = 0; i < 200 && !done; ++i) Drain();
+  worker.Stop();
+  EXPECT_TRUE(afterReloadRan);
+  EXPECT_TRUE(done);
+}
+
+class CommonConfigTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& name, const std::string& json) {
+    skin.Write("themes/default/" + name, json);
+  }
+  SkinFolder skin;
+};
+
+constexpr const char* kConfig = R"({
+  "OverwriteStrings": [ {"key": "STRING_CONFIRM", "value": "Jawohl"}, {"key": 5, "value": "x"}, ],
+  "Titles": { "en": {"title_main": "Main", "title_sub": "Sub"}, "vi": {"title_main": "Chinh"} },
+  "Privacy": { "en": "https://example.invalid/privacy" },
+  "Forum": {
+    "en": [ {"name": "discord", "url": "https://d.invalid", "NormalImage": "a.png", "HotImage": "b.png", "Tooltips": ""} ],
+    "vi": [ {"name": "fb", "url": "https://f.invalid", "NormalImage": "c.png", "HotImage": "d.png", "Tooltips": "STRING_X"},
+            {"name": "", "url": "https://skipped.invalid", "NormalImage": "e.png", "HotImage": "f.png"} ]
+  },
+  "FAQ": { "NormalImage": "q.png", "HotImage": "r.png", "en": {"url": "https://faq.invalid", "Tooltips": "STRING_FAQ"} },
+})";
+
+TEST_F(CommonConfigTest, ReadsTablesWithTrailingCommasAndEnglishFallback) {
+  Write("common_config.json", kConfig);
+  CommonConfig config;
+  ASSERT_TRUE(LoadCommonConfig("", "vi", &config));
+  EXPECT_EQ(config.titles, (std::map<std::string, std::string>{{"title_main", "Chinh"}}));
+  EXPECT_EQ(config.links["Privacy"], "https://example.invalid/privacy");
+  EXPECT_EQ(config.links["Forum_fb"], "https://f.invalid");
+  EXPECT_EQ(config.links["FAQ"], "https://faq.invalid");
+  EXPECT_EQ(config.links.count("Forum_"), 0u);
+  ASSERT_EQ(config.menuEntries.size(), 2u);
+  EXPECT_EQ(config.menuEntries[0].linkKey, "Forum_fb");
+  EXPECT_EQ(config.menuEntries[0].tooltipKey, "STRING_X");
+  EXPECT_EQ(config.menuEntries[1].linkKey, "FAQ");
+  EXPECT_EQ(Resources::Instance().Text("STRING_CONFIRM"), QStringLiteral("Jawohl"));
+}
+
+TEST_F(CommonConfigTest, ChannelFileFirstAndTablesKeptWhenNothingReads) {
+  Write("common_config.json", kConfig);
+  Write("common_config_CHANNEL_CN.json", R"({"Titles": {"en": {"title_main": "Channel"}}})");
+  CommonConfig config;
+  ASSERT_TRUE(LoadCommonConfig("CHANNEL_CN", "en", &config));
+  EXPECT_EQ(config.titles["title_main"], "Channel");
+  EXPECT_TRUE(config.menuEntries.empty());
+  Write("common_config.json", "{ broken");
+  EXPECT_FALSE(LoadCommonConfig("", "en", &config));
+  EXPECT_EQ(config.titles["title_main"], "Channel");
+}
+
+TEST(SkinAttributesTest, LanguageVariantOfBackgroundImageAndChannelOnlyControls) {
+  SkinFolder skin;
+  auto png = [](Qt::GlobalColor color) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+  };
+  skin.Write("themes/default/test/logo.png", png(Qt::red));
+  skin.Write("themes/default/test/logo_ar.png", png(Qt::green));
+  skin.Write("lang/ar.ini", "STRING_CONFIRM = AR\n");
+  const char* body = R"(<VBox><Control name="logo" height="20" bkimage="logo.png" bkimageadaptlanguage="true"/>
+      <Control name="plain" height="20" bkimage="logo.png"/>
+      <Control name="ours" height="20" channel="CN AppStore"/><Control name="theirs" height="20" channel="CN"/></VBox>)";
+  for (const auto& [language, logoColor] : {std::pair{"en", QColor(Qt::red)}, std::pair{"ar", QColor(Qt::green)}}) {
+    Resources::Instance().SwitchLanguage(language);
+    std::unique_ptr<TestWindow> window(CreateTestWindow(skin, body));
+    ASSERT_TRUE(window);
+    const QImage image = window->RenderToImage(1.0);
+    EXPECT_EQ(image.pixelColor(200, 10), logoColor) << language;
+    EXPECT_EQ(image.pixelColor(200, 30), QColor(Qt::red)) << language;
+    EXPECT_TRUE(window->FindControl("ours")->IsVisible());
+    EXPECT_FALSE(window->FindControl("theirs")->IsVisible());
+  }
+  EXPECT_FALSE(Resources::Instance().SwitchLanguage("ar"));
+}
+
+}  // namespace
+}  // namespace vht::kit::test

@@ -1,0 +1,228 @@
+// The message and option boxes on the real resource pack: how each way of closing
+// answers, the one-button box, literal texts, the swapped look, the launcher's
+// bookkeeping hooks, and requests that must never show a box.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "base/thread_registry.h"
+#include "kit/button.h"
+#include "kit/embedded_pack.h"
+#include "kit/kit_fixture.h"
+#include "kit/resources.h"
+#include "kit/skin_pack.h"
+#include "kit/ui_thread.h"
+#include "ui/dialogs/box_requests.h"
+#include "ui/dialogs/msg_box.h"
+#include "ui/dialogs/options_box.h"
+
+namespace vht::ui {
+namespace {
+
+using kit::test::Drain;
+
+// Stands in for the launcher's main window as the owner of the boxes.
+class OwnerWindow : public kit::Window {
+ public:
+  std::string SkinFolder() const override { return "msgbox"; }
+  std::string SkinFile() const override { return "skin.xml"; }
+  std::string WindowClassName() const override { return "Owner"; }
+};
+
+template <typename Box>
+Box* OpenBox() {
+  for (kit::Window* window : kit::Window::OpenWindows()) {
+    if (auto* box = dynamic_cast<Box*>(window)) return box;
+  }
+  return nullptr;
+}
+
+void Click(kit::Window* window, const char* name) {
+  kit::Control* control = window->FindControl(name);
+  ASSERT_TRUE(control && control->IsVisible()) << name;
+  QTest::mouseClick(window, Qt::LeftButton, {}, control->Rect().center());
+}
+
+class BoxesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::test::App();
+    kit::SetTextAntiAlias(true);
+    ASSERT_NE(kit::LoadSkinResources({"/nonexistent", "/nonexistent", kit::EmbeddedResourcePack()}),
+              kit::PackSource::kNone);
+    ASSERT_TRUE(kit::Resources::Instance().Start("resources/", "themes/default", "en"));
+    ui_ = std::make_unique<kit::UiThread>();
+    owner = new OwnerWindow();
+    ASSERT_TRUE(owner->Create(nullptr, "owner"));
+    owner->show();
+    SetBoxMainWindow(owner);
+  }
+  void TearDown() override {
+    SetBoxMainWindow(nullptr);
+    SetMessageBoxHooks(nullptr, nullptr);
+    for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
+    Drain();
+    ui_.reset();
+  }
+  // Records the answers; checks that they come on the UI thread after the box closed.
+  BoxCompletion Record() {
+    return [this](int answer) {
+      EXPECT_TRUE(IsOnThread(kUiThread));
+      EXPECT_EQ(OpenBox<MsgBox>(), nullptr);
+      answers.push_back(answer);
+    };
+  }
+  std::unique_ptr<kit::UiThread> ui_;
+  OwnerWindow* owner = nullptr;
+  std::vector<int> answers;
+};
+
+struct AnswerCase {
+  const char* what;
+  std::function<void(BoxesTest&, MsgBox*)> act;
+  int expected;
+};
+
+class MsgBoxAnswerTest : public BoxesTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(MsgBoxAnswerTest, AnswersOnceAndGivesTheOwnerBack) {
+  ShowMessageBox(nullptr, "STRING_NOTICE", "STRING_UPDATE_LAUNCHER", "STRING_CANCEL", "STRING_CONFIRM", Record());
+  Drain();
+  MsgBox* box = OpenBox<MsgBox>();
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(owner->isEnabled());
+  EXPECT_EQ(box->Find<kit::Label>("title")->Text(), QStringLiteral("Warning"));
+  EXPECT_EQ(box->Find<kit::Button>("btn_yes")->Text(), QStringLiteral("CONFIRM"));
+  EXPECT_EQ(box->FocusControl(), box->FindControl("btn_yes"));
+  GetParam().act(*this, box);
+  Drain();
+  EXPECT_EQ(answers, std::vector<int>{GetParam().expected});
+  EXPECT_EQ(OpenBox<MsgBox>(), nullptr);
+  EXPECT_TRUE(owner->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MsgBoxAnswerTest,
+    ::testing::Values(
+        AnswerCase{"yes", [](BoxesTest&, MsgBox* box) { Click(box, "btn_yes"); }, 1},
+        AnswerCase{"no", [](BoxesTest&, MsgBox* box) { Click(box, "btn_no"); }, 0},
+        AnswerCase{"escape", [](BoxesTest&, MsgBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 0},
+        AnswerCase{"enter_on_the_focused_yes", [](BoxesTest&, MsgBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 1},
+        AnswerCase{"system_close", [](BoxesTest&, MsgBox* box) { box->close(); }, 0},
+        AnswerCase{"caption_close_button", [](BoxesTest&, MsgBox* box) { Click(box, "closebtn"); }, 0}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(BoxesTest, WithoutANoKeyOnlyTheYesButtonShows) {
+  ShowMessageBox(nullptr, "STRING_NOTICE", "STRING_ERROR_UPDATE", "", "STRING_CONFIRM", Record());
+  Drain();
+  MsgBox* box = OpenBox<MsgBox>();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->FindControl("btn_yes")->IsVisible());
+  EXPECT_FALSE(box->FindControl("btn_no")->IsVisible());
+  EXPECT_FALSE(box->FindControl("detail")->IsVisible());
+  QTest::keyClick(box, Qt::Key_Escape);
+  Drain();
+  EXPECT_EQ(answers, std::vector<int>{0});
+}
+
+TEST_F(BoxesTest, LiteralTextsAndTheSwappedLook) {
+  ShowMessageBoxTexts(nullptr, BoxText::Key("STRING_ERROR_NOTICE"), BoxText::Literal("Disk full"),
+                      BoxText::Literal("code -12"), {BoxText::Literal("Stop"), BoxText::Literal("Retry")},
+                      Record(), true);
+  Drain();
+  MsgBox* box = OpenBox<MsgBox>();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->Find<kit::Label>("content")->Text(), QStringLiteral("Disk full"));
+  EXPECT_EQ(box->Find<kit::Label>("detail")->Text(), QStringLiteral("code -12"));
+  auto* yes = box->Find<kit::Button>("btn_yes");
+  auto* no = box->Find<kit::Button>("btn_no");
+  EXPECT_EQ(yes->Text(), QStringLiteral("Retry"));
+  EXPECT_EQ(no->Text(), QStringLiteral("Stop"));
+  // The skin makes yes the accent button; swapped, no carries the accent.
+  const QColor accent = kit::Resources::Instance().Colors().at("accent");
+  EXPECT_EQ(no->StateColor(kit::ControlState::kNormal), accent);
+  EXPECT_NE(yes->StateColor(kit::ControlState::kNormal), accent);
+}
+
+TEST_F(BoxesTest, HooksSeeEveryRequestAndEveryClose) {
+  std::atomic<int> requests{0};
+  int closes = 0;
+  SetMessageBoxHooks([&] { ++requests; }, [&] { ++closes; });
+  std::thread worker([&] {
+    ShowMessageBox(nullptr, "STRING_NOTICE", "STRING_ERROR_UPDATE", "", "STRING_CONFIRM", Record());
+  });
+  worker.join();
+  Drain();
+  EXPECT_EQ(requests, 1);
+  ASSERT_TRUE(OpenBox<MsgBox>());
+  Click(OpenBox<MsgBox>(), "btn_yes");
+  Drain();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(answers, std::vector<int>{1});
+}
+
+TEST_F(BoxesTest, NoBoxBeforeTheMainWindowOrForAClosedOwner) {
+  SetBoxMainWindow(nullptr);
+  std::thread worker([&] {
+    ShowMessageBox(nullptr, "STRING_NOTICE", "STRING_ERROR_UPDATE", "", "STRING_CONFIRM", Record());
+    ShowOptionsBox("STRING_SHUT_OPTION_NOTICE", "close", {"STRING_SHUT_OPTION_EXIT"}, "STRING_CONFIRM", Record());
+  });
+  worker.join();
+  auto* gone = new OwnerWindow();
+  ASSERT_TRUE(gone->Create(nullptr, "gone"));
+  gone->Close();
+  Drain();
+  ShowMessageBox(gone, "STRING_NOTICE", "STRING_ERROR_UPDATE", "", "STRING_CONFIRM", Record());
+  Drain();
+  EXPECT_EQ(OpenBox<MsgBox>(), nullptr);
+  EXPECT_EQ(OpenBox<OptionsBox>(), nullptr);
+  EXPECT_TRUE(answers.empty());
+}
+
+class OptionsBoxTest : public BoxesTest {
+ protected:
+  OptionsBox* Open() {
+    ShowOptionsBox("STRING_SHUT_OPTION_NOTICE", "close", {"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"},
+                   "STRING_CONFIRM", [this](int answer) { answers.push_back(answer); });
+    Drain();
+    return OpenBox<OptionsBox>();
+  }
+};
+
+TEST_F(OptionsBoxTest, OkAnswersTheFirstOptionUntilAnotherIsChosen) {
+  OptionsBox* box = Open();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->Find<kit::Option>("0")->IsSelected());
+  EXPECT_EQ(box->Find<kit::Option>("1")->Text(), QStringLiteral("Exit Launcher"));
+  EXPECT_FALSE(owner->isEnabled());
+  Click(box, "btn_ok");
+  Drain();
+  EXPECT_EQ(answers, std::vector<int>{0});
+  EXPECT_TRUE(owner->isEnabled());
+}
+
+TEST_F(OptionsBoxTest, SystemCloseAnswersTheSelection) {
+  OptionsBox* box = Open();
+  ASSERT_TRUE(box);
+  Click(box, "1");
+  EXPECT_FALSE(box->Find<kit::Option>("0")->IsSelected());
+  box->close();
+  Drain();
+  EXPECT_EQ(answers, std::vector<int>{1});
+}
+
+TEST_F(OptionsBoxTest, EscapeAnswersNothing) {
+  OptionsBox* box = Open();
+  ASSERT_TRUE(box);
+  QTest::keyClick(box, Qt::Key_Escape);
+  Drain();
+  EXPECT_EQ(OpenBox<OptionsBox>(), nullptr);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(owner->isEnabled());
+}
+
+}  // namespace
+}  // namespace vht::ui
