@@ -28,7 +28,8 @@ std::string Servers::Publish(const std::string& relative, const std::string& con
   return Md5OfBuffer(content);
 }
 
-ManagerHarness::ManagerHarness(const test::TempDir& dir, const std::string& caFile) {
+ManagerHarness::ManagerHarness(const test::TempDir& dir, const std::string& caFile,
+                               const std::function<void(NetEnvironment&)>& adjust) {
   NetEnvironment env;
   env.saveFolder = dir / "save";
   env.caFile = caFile;
@@ -40,6 +41,7 @@ ManagerHarness::ManagerHarness(const test::TempDir& dir, const std::string& caFi
     std::lock_guard lock(mutex_);
     posted_.push_back({msg, w, l});
   };
+  if (adjust) adjust(env);
   manager.Init(std::move(env));
 }
 

@@ -49,8 +49,10 @@ class Servers {
 
 class ManagerHarness {
  public:
-  // Initialises a manager whose save folder is below `dir`.
-  explicit ManagerHarness(const test::TempDir& dir, const std::string& caFile = "");
+  // Initialises a manager whose save folder is below `dir`; `adjust` may change the
+  // environment before Init().
+  explicit ManagerHarness(const test::TempDir& dir, const std::string& caFile = "",
+                          const std::function<void(NetEnvironment&)>& adjust = {});
   ~ManagerHarness();
 
   // Queues a file whose result is recorded in `finished`.
