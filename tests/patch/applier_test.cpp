@@ -84,10 +84,10 @@ TEST_F(PatchApplication, ControlEntriesAddCopyAndSeekThroughTheOldFile) {
         .diff = std::string(4, '\0') + std::string(4, '\1') + std::string(4, '\2'),
         .newSize = 12},
        "ABCD\1\1BCIJ\2\2"},
-      // Read from bytes 0-3 only, the seek would be -4 and the second add would repeat "ABCD".
+      // Read from bytes 0-3 only, the seek would be 2 and the second add would read "GH".
       {"a seek beyond 32 bits lands outside the old file",
        "ABCDEFGH",
-       {.entries = {{4, 0, Gib(4) - 4}, {4, 0, 0}}, .diff = std::string(8, '\0'), .newSize = 8},
+       {.entries = {{4, 0, Gib(4) + 2}, {4, 0, 0}}, .diff = std::string(8, '\0'), .newSize = 8},
        std::string("ABCD\0\0\0\0", 8)},
       {"an empty new file", "ABC", {.newSize = 0}, ""},
   };

@@ -1,5 +1,6 @@
-// The envelope: its read codes, the second inflate with twice the stated size, and the
-// writer producing streams that zlib itself reads back.
+// The patch format's pieces: 8-byte integers read in full, the envelope's read codes, the
+// second inflate with twice the stated size, and the writer producing streams that zlib
+// itself reads back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "patch/file_io.h"
 #include "patch/patch_envelope.h"
+#include "patch/patch_integer.h"
 #include "patch_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +20,32 @@ namespace {
 
 using test::RandomBytes;
 using test::ZlibEnvelope;
+
+TEST(PatchInteger, SignAndMagnitudeOverAllEightBytes) {
+  struct Case {
+    int64_t value;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {1, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {-1, {1, 0, 0, 0, 0, 0, 0, 0x80}},
+      {int64_t{1} << 31, {0, 0, 0, 0x80, 0, 0, 0, 0}},
+      {(int64_t{1} << 32) + 5, {5, 0, 0, 0, 1, 0, 0, 0}},
+      {-(int64_t{3} << 40), {0, 0, 0, 0, 0, 3, 0, 0x80}},
+      {int64_t{1} << 56, {0, 0, 0, 0, 0, 0, 0, 1}},
+      {INT64_MAX, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ReadPatchInteger(c.bytes.data()), c.value);
+    uint8_t written[8];
+    WritePatchInteger(c.value, written);
+    EXPECT_EQ(std::vector<uint8_t>(written, written + 8), c.bytes);
+  }
+  const uint8_t negativeZero[8] = {0, 0, 0, 0, 0, 0, 0, 0x80};
+  EXPECT_EQ(ReadPatchInteger(negativeZero), 0);
+}
 
 std::string SizeFields(uint32_t uncompressed, uint32_t compressed) {
   std::string bytes;
