@@ -10,7 +10,8 @@ extern char** environ;
 
 namespace vht::test {
 
-pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logPath) {
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logPath,
+                   const std::string& errorLogPath) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -19,7 +20,12 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logP
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                    0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (errorLogPath.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errorLogPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

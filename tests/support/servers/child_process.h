@@ -11,9 +11,11 @@
 
 namespace vht::test {
 
-// Starts argv[0] (looked up on PATH) with stdout and stderr appended to `logPath`
-// ("/dev/null" to drop them). Returns the pid, or -1.
-pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logPath);
+// Starts argv[0] (looked up on PATH) with stdout appended to `logPath` ("/dev/null" to
+// drop it) and stderr to `errorLogPath`, or to the same file when that is empty.
+// Returns the pid, or -1.
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logPath,
+                   const std::string& errorLogPath = "");
 
 // Waits for `pid`; returns its exit code (128 + signal when killed), or -1. `usage`
 // (may be null) receives the child's resource usage.
