@@ -50,14 +50,22 @@ Control* Box::Add(std::unique_ptr<Control> child, int index) {
 
 bool Box::RemoveAt(int index) {
   if (index < 0 || index >= Count()) return false;
+  Retire(std::move(children_[index]));
   children_.erase(children_.begin() + index);
   NeedLayout();
   return true;
 }
 
 void Box::RemoveAll() {
+  for (auto& child : children_) Retire(std::move(child));
   children_.clear();
   NeedLayout();
+}
+
+void Box::Retire(std::unique_ptr<Control> child) {
+  // An event handler may remove the control that fired the event while the event is
+  // still on its way; the window deletes removed controls once the event is over.
+  if (Window* window = GetWindow()) window->Retire(std::move(child));
 }
 
 Control* Box::ItemAt(int index) const {

@@ -44,6 +44,8 @@ class Box : public Control {
   const std::vector<std::unique_ptr<Control>>& Children() const { return children_; }
 
  private:
+  void Retire(std::unique_ptr<Control> child);
+
   std::vector<std::unique_ptr<Control>> children_;
   int childMargin_ = 0;
 };

@@ -27,14 +27,30 @@ PackSource LoadSkinResources(const PackSources& sources) {
   return PackSource::kNone;
 }
 
+namespace {
+
+void RefreshOpenWindows() {
+  const bool rtl = IsRightToLeftLanguage(Resources::Instance().LanguageCode());
+  for (Window* window : Window::OpenWindows()) {
+    window->SetRightToLeft(rtl);
+    if (window->Root()) window->Root()->RefreshTexts();
+  }
+}
+
+}  // namespace
+
+bool SwitchLanguage(const std::string& code) {
+  if (!Resources::Instance().SwitchLanguage(code)) return false;
+  RefreshOpenWindows();
+  return true;
+}
+
 void RefreshResources(PackSources sources, std::function<void()> afterReload, Closure onDone) {
   PostTask(kUiThread, [sources = std::move(sources), afterReload = std::move(afterReload),
                        onDone = std::move(onDone)] {
     LoadSkinResources(sources);
     Resources::Instance().Reload();
-    for (Window* window : Window::OpenWindows()) {
-      if (window->Root()) window->Root()->RefreshTexts();
-    }
+    RefreshOpenWindows();
     if (afterReload) afterReload();
     PostTask(kWorkerThread, onDone);
   });

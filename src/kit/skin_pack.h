@@ -23,6 +23,10 @@ enum class PackSource { kNone, kExternal, kEmbedded };
 
 PackSource LoadSkinResources(const PackSources& sources);
 
+// Makes `code` the current language: the skin is read again and open windows take the
+// new texts and writing direction. False (and nothing reloaded) when it is current.
+bool SwitchLanguage(const std::string& code);
+
 // On the UI thread: LoadSkinResources, the skin reload (global.xml, language), the
 // texts of open windows, then `afterReload` (the caller's own tables); then `onDone`
 // is posted to the worker thread.

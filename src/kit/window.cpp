@@ -51,6 +51,7 @@ Window::~Window() {
   FinishClose(false);
   // Controls unregister themselves while the tree goes; nothing is hot any more.
   hot_ = pressed_ = focus_ = nullptr;
+  retired_.clear();
   root_.reset();
 }
 
@@ -426,6 +427,14 @@ void Window::AnimationStep() {
     if (animating_.count(control) && !control->Animate(elapsed)) animating_.erase(control);
   }
   if (animating_.empty()) animationTimer_.stop();
+}
+
+void Window::Retire(std::unique_ptr<Control> control) {
+  control->ForEach([this](Control* c) { ForgetControl(c); });
+  if (retired_.empty()) {
+    QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+  }
+  retired_.push_back(std::move(control));
 }
 
 void Window::ForgetControl(Control* control) {

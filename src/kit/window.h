@@ -83,6 +83,8 @@ class Window : public QWidget {
   void ScheduleLayout();
   void StartAnimation(Control* control);
   void ForgetControl(Control* control);
+  // Takes a control removed from the tree and deletes it after the current event.
+  void Retire(std::unique_ptr<Control> control);
   void DispatchEvent(const Event& event);
   const WeakFlag& Weak() const { return weak_; }
 
@@ -143,6 +145,7 @@ class Window : public QWidget {
   bool dragging_ = false;
   QPoint dragOffset_;
   std::set<Control*> animating_;
+  std::vector<std::unique_ptr<Control>> retired_;
   QTimer animationTimer_;
   QElapsedTimer animationClock_;
   WeakFlag weak_;  // last: closures bound to the window die first

@@ -143,6 +143,21 @@ TEST_F(EventsTest, ClickingAListItemSelectsIt) {
   EXPECT_EQ(indexes, (std::vector<int>{1, 0}));
 }
 
+TEST_F(EventsTest, AHandlerMayRemoveTheControlThatFired) {
+  Open(kNested);
+  auto* inner = window->Find<Box>("inner");
+  window->FindControl("btn")->AttachClick([&](const Event&) {
+    inner->RemoveAll();
+    return false;
+  });
+  Click("btn");
+  Drain();
+  EXPECT_EQ(inner->Count(), 0);
+  EXPECT_EQ(window->FindControl("btn"), nullptr);
+  ASSERT_FALSE(window->rootEvents.empty());
+  EXPECT_EQ(window->rootEvents.back().type, EventType::kClick);
+}
+
 TEST_F(EventsTest, KeysReachTheWindowAndActivateTheFocus) {
   Open(R"(<HBox><Button name="one" width="50"/><Button name="two" width="50"/></HBox>)");
   int clicks = 0;

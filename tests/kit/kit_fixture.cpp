@@ -6,8 +6,11 @@
 #include "kit/fonts.h"
 #include "kit/resources.h"
 
-// fontconfig keeps its caches until the process ends; LeakSanitizer would call that a leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig keeps its caches, and the web engine its context, until the process
+// ends; LeakSanitizer would call that a leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libQt6WebEngineCore.so\n";
+}
 
 namespace vht::kit::test {
 

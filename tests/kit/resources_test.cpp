@@ -205,6 +205,23 @@ TEST_F(CommonConfigTest, ChannelFileFirstAndTablesKeptWhenNothingReads) {
   EXPECT_EQ(config.titles["title_main"], "Channel");
 }
 
+TEST(LanguageSwitchTest, OpenWindowsTakeTheNewTextsAndDirection) {
+  SkinFolder skin;
+  skin.Write("lang/ar.ini", "STRING_CONFIRM = \xD8\xAA\xD8\xA3\xD9\x83\xD9\x8A\xD8\xAF\n");
+  Resources::Instance().SwitchLanguage("en");
+  std::unique_ptr<TestWindow> window(
+      CreateTestWindow(skin, R"(<HBox><Label name="ok" width="50" textid="STRING_CONFIRM"/></HBox>)"));
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(SwitchLanguage("en"));
+  EXPECT_TRUE(SwitchLanguage("ar"));
+  window->LayoutNow();
+  EXPECT_TRUE(window->IsRightToLeft());
+  EXPECT_EQ(window->Find<Label>("ok")->Text(), QString::fromUtf8("تأكيد"));
+  EXPECT_EQ(window->FindControl("ok")->Rect().left(), 350);
+  EXPECT_TRUE(SwitchLanguage("en"));
+  EXPECT_FALSE(window->IsRightToLeft());
+}
+
 TEST(SkinAttributesTest, LanguageVariantOfBackgroundImageAndChannelOnlyControls) {
   SkinFolder skin;
   auto png = [](Qt::GlobalColor color) {

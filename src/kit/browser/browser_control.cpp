@@ -25,6 +25,20 @@ QWebEngineProfile* SharedProfile() {
   return profile;
 }
 
+// A page load ends when it succeeded or failed; a navigation the control refused (a
+// link the caller kept) stops instead, which is no end of a page load.
+bool IsLoadEnd(const QWebEngineLoadingInfo& info) {
+  return info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+         info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+}
+
+// The server's status when it answered over HTTP; 200 for a page that loaded from
+// elsewhere (a file, say); 0 when nothing answered.
+int HttpStatus(const QWebEngineLoadingInfo& info) {
+  if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) return info.errorCode();
+  return info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ? 200 : 0;
+}
+
 }  // namespace
 
 // Sends link clicks to the control's callback before the page follows them.
@@ -63,15 +77,7 @@ void BrowserControl::EnsureView() {
   view_->hide();
   QObject::connect(page, &QWebEnginePage::loadingChanged, view_,
                    [this](const QWebEngineLoadingInfo& info) {
-                     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-                     if (!onLoadEnd_) return;
-                     int status = 0;
-                     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-                       status = 200;
-                     } else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
-                       status = info.errorCode();
-                     }
-                     onLoadEnd_(status);
+                     if (onLoadEnd_ && IsLoadEnd(info)) onLoadEnd_(HttpStatus(info));
                    });
   // Links that ask for a new window are link clicks as well.
   QObject::connect(page, &QWebEnginePage::newWindowRequested, view_,
