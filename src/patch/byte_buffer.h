@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <memory>
 #include <span>
 
@@ -15,10 +16,17 @@ class ByteBuffer {
   ByteBuffer() = default;
 
   // Replaces the contents with `size` uninitialised bytes; false when memory is short.
+  // Large buffers ask for huge pages, which cuts the page faults of filling them by 512.
   bool Allocate(size_t size) {
-    storage_.reset(static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size)));
-    size_ = storage_ ? size : 0;
-    return storage_ != nullptr;
+    storage_.reset();
+    size_ = 0;
+    void* block = size >= kHugePage ? std::aligned_alloc(kHugePage, (size + kHugePage - 1) / kHugePage * kHugePage)
+                                    : std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) return false;
+    if (size >= kHugePage) ::madvise(block, size, MADV_HUGEPAGE);
+    storage_.reset(static_cast<uint8_t*>(block));
+    size_ = size;
+    return true;
   }
   // Forgets the bytes past `size` without moving the others.
   void Truncate(size_t size) {
@@ -35,6 +43,8 @@ class ByteBuffer {
   std::span<const uint8_t> bytes() const { return {storage_.get(), size_}; }
 
  private:
+  static constexpr size_t kHugePage = size_t{2} << 20;
+
   struct Free {
     void operator()(uint8_t* p) const { std::free(p); }
   };

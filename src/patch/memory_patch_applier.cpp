@@ -53,13 +53,17 @@ class BufferWriter {
   size_t filled_ = 0;
 };
 
-// Every new byte comes from the diff or the extra block, so a header asking for more
-// bytes than they hold is corrupt; checking first keeps it from reserving that memory.
+// Every new byte comes from the diff or the extra block (or, when those cannot be told
+// apart, from the bytes after the header), so a header asking for more is corrupt;
+// checking first keeps it from reserving that much memory.
 bool NewSizeWithinSupply(std::span<const uint8_t> inner, const InnerHeader& header) {
   InnerBlocks blocks;
   uint64_t failedOffset = 0;
-  if (LocateBlocks(inner, header, &blocks, &failedOffset) != LayoutProblem::kNone) return true;
-  return static_cast<uint64_t>(header.newSize) <= blocks.diff.size() + blocks.extra.size();
+  uint64_t supply = inner.size() - kInnerHeaderSize;
+  if (LocateBlocks(inner, header, &blocks, &failedOffset) == LayoutProblem::kNone) {
+    supply = blocks.diff.size() + blocks.extra.size();
+  }
+  return static_cast<uint64_t>(header.newSize) <= supply;
 }
 
 int WriteNewFile(const std::string& newPath, mode_t mode, const ByteBuffer& bytes, Diagnostics* diagnostics) {

@@ -15,9 +15,9 @@ inline constexpr size_t kStreamingPieceSize = 52428800;
 // Results of ApplyPatchStreaming; stable numbers.
 enum StreamingApplyCode : int {
   kStreamingOk = 0,
-  kStreamingPatchUnreadable = -1,  // cannot be opened (status = errno), read or inflated
+  kStreamingPatchUnreadable = -1,  // cannot be opened (status = errno) or its envelope fails (status = EnvelopeCode)
   kStreamingBadHeader = -2,        // inner block too short, wrong magic or a negative length
-  kStreamingOldUnreadable = -3,    // status = errno
+  kStreamingOldUnreadable = -3,    // cannot be opened (status = errno) or is not a regular file
   kStreamingNewNotCreated = -4,    // the new file cannot be created or renamed into place; status = errno
   kStreamingDiffOutside = -8,      // the diff block would start past the inner block
   kStreamingExtraOutside = -9,     // the extra block would start past the inner block

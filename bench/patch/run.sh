@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Our patch generator and appliers (through vhtctl) against bsdiff and bspatch on the same
+# pair of files in one run: wall-time ratios, peak memory and patch sizes.
+#   bench/patch/run.sh [BUILD_DIR] [SIZE_MIB]     (defaults: build-patch-release, 100)
+# BUILD_DIR must be an optimised build without sanitizers, holding bin/vhtctl and
+# bin/patch_bench_make_pair. Each applier runs RUNS times (default 5) into a fresh output
+# file and the fastest run counts, so that other work on the machine disturbs it least.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build-patch-release}
+size=${2:-100}
+runs=${RUNS:-5}
+
+if grep -q '^VHT_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "$build is a sanitizer build; configure an optimised one for benchmarks" >&2
+  exit 2
+fi
+for tool in "$build/bin/vhtctl" "$build/bin/patch_bench_make_pair" /usr/bin/time bsdiff bspatch; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bin/patch_bench_make_pair" "$work" "$size"
+vhtctl=$build/bin/vhtctl
+
+# measure NAME COMMAND...: runs it (fresh output each time) and keeps the fastest wall
+# time and the largest peak resident size in the variables NAME_wall and NAME_kb.
+measure() {
+  local name=$1 best="" peak=0 wall kb
+  shift
+  for _ in $(seq "$runs"); do
+    rm -f "$work/out.bin"
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@"
+    read -r wall kb <"$work/time"
+    if [ -z "$best" ] || awk "BEGIN{exit !($wall < $best)}"; then best=$wall; fi
+    [ "$kb" -gt "$peak" ] && peak=$kb
+    [ ! -e "$work/out.bin" ] || cmp -s "$work/out.bin" "$work/new.bin" || { echo "$name: wrong output" >&2; exit 1; }
+  done
+  printf -v "${name}_wall" '%s' "$best"
+  printf -v "${name}_kb" '%s' "$peak"
+}
+
+runs=1 measure make "$vhtctl" patch make "$work/old.bin" "$work/new.bin" "$work/ours.patch"
+runs=1 measure bsdiff bsdiff "$work/old.bin" "$work/new.bin" "$work/bsdiff.patch"
+measure streaming "$vhtctl" patch apply "$work/old.bin" "$work/out.bin" "$work/ours.patch"
+measure memory "$vhtctl" patch apply "$work/old.bin" "$work/out.bin" "$work/ours.patch" --in-memory
+measure bspatch bspatch "$work/old.bin" "$work/out.bin" "$work/bsdiff.patch"
+
+ours_size=$(stat -c %s "$work/ours.patch")
+bsdiff_size=$(stat -c %s "$work/bsdiff.patch")
+inner_kb=$(( $(od -An -tu4 -N4 "$work/ours.patch") / 1024 ))
+mib() { awk "BEGIN{printf \"%.1f\", $1 / 1024}"; }
+ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
+verdict() { awk "BEGIN{print ($1) ? \"met\" : \"MISSED\"}"; }
+
+printf '\npair: old %s bytes, new %s bytes; best of %s runs per applier\n\n' \
+  "$(stat -c %s "$work/old.bin")" "$(stat -c %s "$work/new.bin")" "$runs"
+printf '%-26s %9s %11s\n' "" "wall (s)" "peak (MiB)"
+printf '%-26s %9s %11s\n' "generator (ours)" "$make_wall" "$(mib "$make_kb")"
+printf '%-26s %9s %11s\n' "bsdiff" "$bsdiff_wall" "$(mib "$bsdiff_kb")"
+printf '%-26s %9s %11s\n' "streaming applier (ours)" "$streaming_wall" "$(mib "$streaming_kb")"
+printf '%-26s %9s %11s\n' "in-memory applier (ours)" "$memory_wall" "$(mib "$memory_kb")"
+printf '%-26s %9s %11s\n' "bspatch" "$bspatch_wall" "$(mib "$bspatch_kb")"
+printf '\npatch size: ours %s bytes, bsdiff %s bytes; inner block %s MiB\n\n' "$ours_size" "$bsdiff_size" "$(mib "$inner_kb")"
+
+speed_stream=$(ratio "$bspatch_wall" "$streaming_wall")
+speed_memory=$(ratio "$bspatch_wall" "$memory_wall")
+speed_make=$(ratio "$bsdiff_wall" "$make_wall")
+size_ratio=$(ratio "$ours_size" "$bsdiff_size")
+stream_over=$(mib $((streaming_kb - inner_kb)))
+printf '%-58s %8s  %s\n' "streaming applier speed vs bspatch (goal >= 2x)" "${speed_stream}x" "$(verdict "$speed_stream >= 2")"
+printf '%-58s %8s  %s\n' "streaming peak above the inner block (goal <= 110 MiB)" "$stream_over" "$(verdict "$stream_over <= 110")"
+printf '%-58s %8s  %s\n' "in-memory applier speed vs bspatch (goal >= 3x)" "${speed_memory}x" "$(verdict "$speed_memory >= 3")"
+printf '%-58s %8s  %s\n' "patch size vs bsdiff's (goal <= 1.10)" "$size_ratio" "$(verdict "$size_ratio <= 1.10")"
+printf '%-58s %8s  %s\n' "generator speed vs bsdiff (goal >= 1x)" "${speed_make}x" "$(verdict "$speed_make >= 1")"
