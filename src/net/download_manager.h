@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/curl_handles.h"
+#include "net/digest_follower.h"
 #include "net/download_task.h"
 #include "net/event_reporter.h"
 #include "net/net_environment.h"
@@ -158,6 +159,8 @@ class DownloadManager {
   CURL* TakeHandle();
   void FillHandlePool();
   bool IsRunningTask(const DownloadTask* task) const;
+  void AdvanceDigest(const DownloadTask& task);
+  std::string DigestOf(const DownloadTask& task);
   void ReleaseHeldTransfers();
   void PersistChunk(const DownloadTask& task);
   void AddDoneBytes(int64_t n);
@@ -201,6 +204,7 @@ class DownloadManager {
 
   TransferStats stats_;
   std::string currentFile_;
+  DigestFollower digests_;
 
   EventReporter reporter_;
 };

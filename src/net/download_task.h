@@ -40,6 +40,7 @@ struct DownloadTask {
   int bodyAccepted = -1;      // -1 not decided yet for this attempt, 0 discarded, 1 written
   SpeedPacer pacer;           // the speed cap of this transfer
   bool held = false;          // stopped by the pacer until its allowance is back
+  bool followed = false;      // the file's digest is computed while it arrives
   char errorBuffer[CURL_ERROR_SIZE] = {};
   FileFinishedCallback onFinished;
   SpeedCallback onSpeed;

@@ -21,6 +21,8 @@ constexpr int kIdleWaitMs = 1;
 constexpr int kMaxIdlePasses = 5;
 constexpr long kStallSeconds = 240;
 constexpr int64_t kPersistIntervalMs = 1000;
+// Files from this size on are hashed while they arrive; smaller ones when complete.
+constexpr int64_t kFollowDigestFrom = 4 << 20;
 
 // Results of CheckChunk.
 constexpr int kFileComplete = 1;
@@ -39,6 +41,11 @@ std::string RangeText(int64_t begin, int64_t end) {
 // A single id for a pointer in trace lines.
 std::string IdOf(const void* pointer) {
   return std::to_string(reinterpret_cast<uintptr_t>(pointer));
+}
+
+const ChunkRecord& LowestChunk(const std::vector<ChunkRecord>& records) {
+  return *std::min_element(records.begin(), records.end(),
+                           [](const ChunkRecord& a, const ChunkRecord& b) { return a.index < b.index; });
 }
 
 // A download that starts from nothing must not keep the tail of a longer older file.
@@ -98,6 +105,7 @@ void DownloadManager::DownloadFile(const std::string& remotePath, const std::str
     return finish(0, "");
   }
   chunkTable_.erase(localPath);
+  digests_.Forget(localPath);
   DownloadTask prototype;
   prototype.remotePath = remotePath;
   prototype.localPath = localPath;
@@ -113,13 +121,16 @@ void DownloadManager::DownloadFile(const std::string& remotePath, const std::str
     CutToSize(localPath, size);
     return QueueTask(prototype, ChunkRecord{0, 0, size - 1});
   }
+  prototype.followed = size >= kFollowDigestFrom;
   std::vector<ChunkRecord> ranges;
   if (LoadResume(localPath, md5, size, &ranges)) {
     int64_t outstanding = 0;
+    if (prototype.followed) digests_.Follow(localPath);
     for (const ChunkRecord& range : ranges) {
       QueueTask(prototype, range);
       outstanding += range.end - range.begin + 1;
     }
+    if (prototype.followed) digests_.Advance(localPath, LowestChunk(ranges).begin);
     return AddPresentBytes(size - outstanding);
   }
   std::string present;
@@ -129,6 +140,7 @@ void DownloadManager::DownloadFile(const std::string& remotePath, const std::str
     return finish(0, "");
   }
   CutToSize(localPath, size);
+  if (prototype.followed) digests_.Follow(localPath);
   for (const ChunkRecord& range : PlanChunks(size)) QueueTask(prototype, range);
   SaveResume(localPath, md5, chunkTable_[localPath]);
 }
@@ -321,15 +333,45 @@ int DownloadManager::CheckChunk(DownloadTask& task) {
   if (entry != chunkTable_.end()) {
     std::erase_if(entry->second,
                   [&](const ChunkRecord& r) { return r.index == task.chunkIndex; });
-    if (!entry->second.empty()) return kOtherChunksOutstanding;
+    if (!entry->second.empty()) {
+      AdvanceDigest(task);
+      return kOtherChunksOutstanding;
+    }
     chunkTable_.erase(entry);
   }
   if (task.md5.empty()) return kFileComplete;
-  std::string digest;
-  Md5OfFile(task.localPath, &digest, nullptr);
+  std::string digest = DigestOf(task);
   if (digest == task.md5) return kFileComplete;
   Trace(task.remotePath + ":" + task.md5 + "!=" + digest);
   return kDigestMismatch;
+}
+
+// Everything before the lowest outstanding chunk's next byte is final. It moves when that
+// chunk receives data or when a lower chunk has been completed.
+void DownloadManager::AdvanceDigest(const DownloadTask& task) {
+  if (!task.followed) return;
+  auto entry = chunkTable_.find(task.localPath);
+  if (entry == chunkTable_.end() || entry->second.empty()) return;
+  const ChunkRecord& lowest = LowestChunk(entry->second);
+  if (lowest.index != task.chunkIndex && !task.IsComplete()) return;
+  int64_t begin = lowest.begin;
+  auto live = [&](const TaskPtr& t) {
+    if (t->localPath == task.localPath && t->chunkIndex == lowest.index) begin = t->begin;
+  };
+  if (lowest.index == task.chunkIndex) {
+    begin = task.begin;
+  } else {
+    std::for_each(runningTasks_.begin(), runningTasks_.end(), live);
+    std::for_each(pendingTasks_.begin(), pendingTasks_.end(), live);
+  }
+  digests_.Advance(task.localPath, begin);
+}
+
+std::string DownloadManager::DigestOf(const DownloadTask& task) {
+  std::string digest;
+  if (task.followed) digest = digests_.Finish(task.localPath, task.fileSize);
+  if (digest.empty()) Md5OfFile(task.localPath, &digest, nullptr);
+  return digest;
 }
 
 void DownloadManager::RestartAfterDigestMismatch(TaskPtr task) {
@@ -352,6 +394,7 @@ void DownloadManager::CancelAll(int32_t mode) {
   for (TaskPtr& task : pendingTasks_) drop(task);
   pendingTasks_.clear();
   chunkTable_.clear();
+  digests_.ForgetAll();
   paused_ = false;
   totalBytes_ = 0;
   doneBytes_ = 0;
@@ -416,6 +459,7 @@ size_t DownloadManager::OnTaskData(DownloadTask* task, const char* data, size_t 
       failure("recv write failed:");
     } else {
       task->begin += written;
+      AdvanceDigest(*task);
       if (TickDelta(task->lastFlushTick, pumpTick_) >= kPersistIntervalMs || task->IsComplete()) {
         task->lastFlushTick = pumpTick_;
         persist = true;

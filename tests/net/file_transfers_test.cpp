@@ -127,7 +127,8 @@ TEST_F(FileTransfersTest, InterruptedRunResumesEachChunkFromItsRecordedBegin) {
 }
 
 TEST_F(FileTransfersTest, WrongDigestIsFetchedThreeTimesPerBaseUrlThenFails) {
-  const std::string content = PseudoRandomBytes(300000, 3);
+  // Large enough to be hashed while it arrives.
+  const std::string content = PseudoRandomBytes(5 * kMiB, 3);
   const std::string md5 = servers.Publish("a/file.dll", content);
   ManagerHarness h(dir);
   h.manager.SetActiveBaseUrls({servers.faults.Url("wrong.first"), servers.faults.Url("wrong.second")});
@@ -157,7 +158,7 @@ struct FailureCase {
 };
 
 TEST_F(FileTransfersTest, FailuresWalkTheBaseUrlsThreeAttemptsEach) {
-  const std::string content = PseudoRandomBytes(2 * kMiB + 123, 5);
+  const std::string content = PseudoRandomBytes(5 * kMiB + 123, 5);
   const std::string md5 = servers.Publish("b/asset.bundle", content);
   const int64_t size = static_cast<int64_t>(content.size());
   const std::vector<FailureCase> cases = {

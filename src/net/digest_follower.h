@@ -1,0 +1,50 @@
+// Digests of large files computed on a helper thread while their bytes arrive. The
+// download manager tells how far each followed file is written without gaps; the helper
+// reads and hashes up to there, so that the check of a finished file only waits for the
+// part that was still missing. Owned by the download manager, which calls it on the
+// worker thread; the destructor stops the helper.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vht::net {
+
+class DigestFollower {
+ public:
+  DigestFollower() = default;
+  ~DigestFollower();
+  DigestFollower(const DigestFollower&) = delete;
+  DigestFollower& operator=(const DigestFollower&) = delete;
+
+  // Starts hashing `path` afresh from its first byte.
+  void Follow(const std::string& path);
+  bool IsFollowing(const std::string& path) const;
+  // Every byte of `path` before `offset` is written for good.
+  void Advance(const std::string& path, int64_t offset);
+  // Waits until the first `size` bytes are hashed and returns their digest; empty when the
+  // file is not followed or could not be read that far. The file is no longer followed.
+  std::string Finish(const std::string& path, int64_t size);
+  void Forget(const std::string& path);
+  void ForgetAll();
+
+ private:
+  struct Job;
+  void Main();
+  std::shared_ptr<Job> NextJob();
+  void HashSome(Job& job);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable progress_;
+  std::map<std::string, std::shared_ptr<Job>> jobs_;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+}  // namespace vht::net
