@@ -53,11 +53,15 @@ class PieceWriter {
  private:
   size_t Room() const { return piece_->size() - filled_; }
 
+  // Counts `n` new bytes; writes the piece when it is full and, after a full-size piece,
+  // asks the quit probe. A smaller buffer only fills with the end of the file, after which
+  // the check between entries follows.
   bool Advance(size_t n) {
     filled_ += n;
     if (filled_ < piece_->size()) return true;
     filled_ = 0;
-    return WriteAll(newFd_, piece_->data(), piece_->size()) && !QuitRequested();
+    if (!WriteAll(newFd_, piece_->data(), piece_->size())) return false;
+    return piece_->size() < kStreamingPieceSize || !QuitRequested();
   }
 
   int oldFd_;

@@ -89,6 +89,10 @@ TEST(StreamingPieces, TheQuitProbeStopsAfterTheCurrentPiece) {
   cases.back().spec.entries = {{0, 10, 0}, {0, 10, 0}};
   cases.back().spec.extra = large.substr(0, 20);
   cases.back().spec.newSize = 20;
+  cases.push_back({"quit after a file smaller than one piece", {}, 1, kWalkQuit, 20});
+  cases.back().spec.entries = {{0, 20, 0}};
+  cases.back().spec.extra = large.substr(0, 20);
+  cases.back().spec.newSize = 20;
   cases.push_back({"no quit", cases[0].spec, 0, 0, 0});
 
   for (const QuitCase& c : cases) {
