@@ -3,6 +3,7 @@
 // option groups, list selection, the focus keys, the real text field, the
 // top-window message and owners disabled while a window they own is open.
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "kit/button.h"
+#include "kit/combo.h"
 #include "kit/edit.h"
 #include "kit/kit_fixture.h"
 #include "kit/list_box.h"
@@ -187,6 +189,24 @@ TEST_F(EventsTest, EditIsARealTextField) {
   int changes = 0;
   for (const Event& e : window->rootEvents) changes += e.type == EventType::kTextChange && e.sender == any;
   EXPECT_EQ(changes, 6);
+}
+
+TEST_F(EventsTest, ComboListSelectsAnItem) {
+  Open(R"(<VBox><Control height="40"/><Combo name="combo" height="30"><Item textid="STRING_CONFIRM"/>
+      <Item text="Second"/></Combo></VBox>)");
+  auto* combo = window->Find<Combo>("combo");
+  ASSERT_TRUE(combo);
+  EXPECT_EQ(combo->Text(), QStringLiteral("CONFIRM"));
+  Click("combo");
+  auto* list = window->findChild<QMenu*>();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->actions().size(), 2);
+  list->actions()[1]->trigger();
+  EXPECT_EQ(combo->CurrentIndex(), 1);
+  EXPECT_EQ(combo->Text(), QStringLiteral("Second"));
+  ASSERT_FALSE(window->rootEvents.empty());
+  EXPECT_EQ(window->rootEvents.back().type, EventType::kSelect);
+  EXPECT_EQ(window->rootEvents.back().index, 1);
 }
 
 TEST_F(EventsTest, CaptionBandDragsTheWindow) {
