@@ -50,19 +50,30 @@ class SuffixSearch {
   explicit SuffixSearch(std::span<const uint8_t> old) : old_(old.data()), oldSize_(static_cast<int64_t>(old.size())) {}
 
   bool Build() {
-    suffixes_.resize(old_ == nullptr ? 0 : static_cast<size_t>(oldSize_));
-    return oldSize_ == 0 || SortSuffixes(old_, suffixes_.data(), oldSize_);
+    suffixes_.resize(static_cast<size_t>(oldSize_));
+    if (oldSize_ == 0) return true;
+    if (!SortSuffixes(old_, suffixes_.data(), oldSize_)) return false;
+    IndexPairs();
+    return true;
   }
 
   // Length of the longest match of `target` in the old file; `pos` gets its old position.
-  // A binary search over the sorted suffixes that remembers how many leading bytes the
-  // bounds share with the target: every suffix between them shares at least the smaller
-  // of the two, so no comparison looks at those bytes again.
+  // A binary search over the sorted suffixes (those sharing the target's first two bytes,
+  // when there are any) that remembers how many leading bytes its bounds share with the
+  // target: every suffix between them shares at least the smaller of the two, so no
+  // comparison looks at those bytes again.
   int64_t LongestMatch(const uint8_t* target, int64_t targetLength, int64_t* pos) const {
     *pos = 0;
     if (oldSize_ == 0) return 0;
     int64_t lo = 0;
     int64_t hi = oldSize_ - 1;
+    if (targetLength >= 2) {
+      size_t pair = size_t{target[0]} << 8 | target[1];
+      if (pairStart_[pair] < pairStart_[pair + 1]) {
+        lo = pairStart_[pair];
+        hi = pairStart_[pair + 1] - 1;
+      }
+    }
     int64_t loShared = MatchAt(suffixes_[lo], target, targetLength, 0);
     int64_t hiShared = MatchAt(suffixes_[hi], target, targetLength, 0);
     while (hi - lo >= 2) {
@@ -83,6 +94,20 @@ class SuffixSearch {
   }
 
  private:
+  static constexpr size_t kPairs = 1 << 16;
+
+  // Where the suffixes that start with each pair of bytes begin in sorted order, so that a
+  // search starts inside the run of suffixes sharing the target's first two bytes. The
+  // one-byte last suffix counts as its byte and a zero, which is where it sorts.
+  void IndexPairs() {
+    pairStart_.assign(kPairs + 1, 0);
+    for (int64_t i = 0; i < oldSize_; ++i) {
+      size_t pair = size_t{old_[i]} << 8 | (i + 1 < oldSize_ ? old_[i + 1] : 0);
+      ++pairStart_[pair + 1];
+    }
+    for (size_t k = 0; k < kPairs; ++k) pairStart_[k + 1] += pairStart_[k];
+  }
+
   // Bytes the suffix at `start` shares with the target, knowing the first `known` agree.
   int64_t MatchAt(int64_t start, const uint8_t* target, int64_t targetLength, int64_t known) const {
     return known + MatchLength(old_ + start + known, oldSize_ - start - known, target + known, targetLength - known);
@@ -91,6 +116,7 @@ class SuffixSearch {
   const uint8_t* old_;
   int64_t oldSize_;
   std::vector<Index> suffixes_;
+  std::vector<Index> pairStart_;
 };
 
 struct Blocks {
