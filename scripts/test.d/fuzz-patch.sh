@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVHT_FUZZ=ON -DVHT_BUILD_TESTS=OFF -DVHT_BUILD_UI=OFF >/dev/null
-if ! ninja -C build-fuzz -t targets all | grep -q '^patch_fuzzer:'; then
+if ! ninja -C build-fuzz -t targets all | grep '^patch_fuzzer:' >/dev/null; then
   echo "fuzz-patch: clang's libFuzzer is not available, skipped" >&2
   exit 0
 fi
