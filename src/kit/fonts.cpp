@@ -84,8 +84,9 @@ namespace vht::kit {
 
 void UseBuiltinFonts(const std::vector<std::string>& files, bool antiAlias) {
   RegisterFontFiles(files);
-  const QStringList faces = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans Arabic"),
-                             QStringLiteral("Loma")};
+  // Every script from one face, so that no word mixes two designs.
+  const QStringList faces = {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
+                             QStringLiteral("Noto Sans Arabic"), QStringLiteral("Loma")};
   MapLogicalFamily("system", faces, faces);
   MapLogicalFamily("button", faces, faces);
   SetTextAntiAlias(antiAlias);

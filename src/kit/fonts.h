@@ -37,7 +37,8 @@ bool TextAntiAlias();
 QFont MakeFont(const FontSpec& spec);
 
 // Registers the launcher's built-in font files and maps "system" and "button" to them:
-// the main face first, then the faces for the scripts it lacks (Arabic, Thai).
+// Latin, Cyrillic and Greek first, then the faces for Chinese, Japanese and Korean,
+// Arabic and Thai.
 void UseBuiltinFonts(const std::vector<std::string>& files, bool antiAlias);
 
 }  // namespace vht::kit

@@ -2,7 +2,7 @@
 // registered with the toolkit and mapped to the logical families with fallbacks for
 // Arabic and Thai; the anti-alias decision from the command line's text mode.
 #include <QFontInfo>
-#include <QFontMetrics>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST(BuiltinFontsTest, LogicalFamiliesMapToTheFacesWithFallbacks) {
   ClearLogicalFamilies();
   const QFont unmapped = MakeFont({"system", 16, false});
   EXPECT_FALSE(unmapped.family().isEmpty());
-  EXPECT_NE(unmapped.family(), QStringLiteral("Noto Sans CJK SC"));
+  EXPECT_LE(unmapped.families().size(), 1);  // the platform's font, no fallback list
 
   vht::test::TempDir dir;
   ASSERT_TRUE(system::WriteMissingBuiltinFonts(dir / "fonts"));
@@ -58,15 +58,18 @@ TEST(BuiltinFontsTest, LogicalFamiliesMapToTheFacesWithFallbacks) {
   ASSERT_TRUE(IsLogicalFamilyMapped("system"));
   ASSERT_TRUE(IsLogicalFamilyMapped("button"));
   const QFont bold = MakeFont({"button", 20, true});
-  EXPECT_EQ(bold.families(), (QStringList{"Noto Sans CJK SC", "Noto Sans Arabic", "Loma"}));
+  EXPECT_EQ(bold.families(), (QStringList{"Noto Sans", "Noto Sans CJK SC", "Noto Sans Arabic", "Loma"}));
   EXPECT_EQ(bold.pixelSize(), 20);
   EXPECT_TRUE(bold.bold());
-  EXPECT_EQ(QFontInfo(bold).family(), QStringLiteral("Noto Sans CJK SC"));
-  // Arabic and Thai come from the fallbacks.
-  for (const auto& [face, sample] : {std::pair{"Noto Sans Arabic", u"ع"}, std::pair{"Loma", u"ไ"}}) {
+  EXPECT_EQ(QFontInfo(bold).family(), QStringLiteral("Noto Sans"));
+  // Polish letters, Chinese, Arabic and Thai each have their face.
+  for (const auto& [face, sample] : {std::pair{"Noto Sans", u"ż"}, std::pair{"Noto Sans CJK SC", u"简"},
+                                     std::pair{"Noto Sans Arabic", u"ع"}, std::pair{"Loma", u"ไ"}}) {
     QFont single = bold;
     single.setFamilies({face});
-    EXPECT_TRUE(QFontMetrics(single).inFontUcs4(sample[0])) << face;
+    const QRawFont raw = QRawFont::fromFont(single);
+    EXPECT_EQ(raw.familyName(), QString::fromUtf8(face));
+    EXPECT_TRUE(raw.supportsCharacter(QChar(sample[0]))) << face;
   }
   EXPECT_EQ(MakeFont({"DejaVu Sans", 12}).family(), QStringLiteral("DejaVu Sans"));
   MapLogicalFamily("system", {"No Such Face"}, {"No Such Face"});

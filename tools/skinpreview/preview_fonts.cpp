@@ -1,7 +1,7 @@
 #include "tools/skinpreview/preview_fonts.h"
 
 #include <QDir>
-#include <QFontMetrics>
+#include <QRawFont>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -27,10 +27,13 @@ QString Undrawable(const QFont& font, const QString& text) {
   for (char32_t c : text.toUcs4()) {
     if (NeedsNoGlyph(c)) continue;
     bool drawable = false;
+    // Each face on its own: the font database would otherwise fill gaps from any
+    // installed font, which the player's machine may not have.
     for (const QString& face : faces) {
       QFont single(font);
       single.setFamilies({face});
-      if (QFontMetrics(single).inFontUcs4(c)) {
+      const QRawFont raw = QRawFont::fromFont(single);
+      if (raw.isValid() && raw.familyName() == face && raw.supportsCharacter(c)) {
         drawable = true;
         break;
       }

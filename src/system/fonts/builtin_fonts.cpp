@@ -11,6 +11,8 @@ VHT_DECLARE_BLOB(vht_font_cjk_regular);
 VHT_DECLARE_BLOB(vht_font_cjk_bold);
 VHT_DECLARE_BLOB(vht_font_arabic_regular);
 VHT_DECLARE_BLOB(vht_font_arabic_bold);
+VHT_DECLARE_BLOB(vht_font_latin_regular);
+VHT_DECLARE_BLOB(vht_font_latin_bold);
 
 namespace vht::system {
 namespace {
@@ -23,6 +25,8 @@ std::string_view FontBytes(size_t index) {
     case 3: return VHT_BLOB(vht_font_cjk_bold);
     case 4: return VHT_BLOB(vht_font_arabic_regular);
     case 5: return VHT_BLOB(vht_font_arabic_bold);
+    case 6: return VHT_BLOB(vht_font_latin_regular);
+    case 7: return VHT_BLOB(vht_font_latin_bold);
   }
   return {};
 }
@@ -40,6 +44,9 @@ const std::vector<BuiltinFont>& BuiltinFontTable() {
       {"SourceHanSansCNBold.ttf", "Noto Sans CJK SC", true},
       {"NotoSansArabic-Regular.ttf", "Noto Sans Arabic", false},
       {"NotoSansArabic-Bold.ttf", "Noto Sans Arabic", true},
+      // The CJK faces lack letters of Polish, Turkish and other European languages.
+      {"NotoSans-Regular.ttf", "Noto Sans", false},
+      {"NotoSans-Bold.ttf", "Noto Sans", true},
   };
   return table;
 }

@@ -1,8 +1,8 @@
 // The fonts the skins are drawn with, carried inside the launcher: written into the
 // per-user font folder when missing, removed again before a launcher update replaces
-// them. The faces come from Debian's font packages (Noto Sans CJK SC for the main
-// text, Loma for Thai, Noto Sans Arabic for Arabic); the file names on disk are the
-// launcher's own. Any thread; the caller keeps the result.
+// them. The faces come from Debian's font packages (Noto Sans for Latin, Cyrillic
+// and Greek, Noto Sans CJK SC for Chinese, Japanese and Korean, Noto Sans Arabic,
+// Loma for Thai); the file names on disk are the launcher's own. Any thread; the caller keeps the result.
 #pragma once
 
 #include <string>
