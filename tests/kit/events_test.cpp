@@ -2,6 +2,7 @@
 // clicks and their bubbling to boxes and the window root, enter/leave, button down,
 // option groups, list selection, the focus keys, the real text field, the
 // top-window message and owners disabled while a window they own is open.
+#include <QBuffer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -207,6 +208,32 @@ TEST_F(EventsTest, ComboListSelectsAnItem) {
   ASSERT_FALSE(window->rootEvents.empty());
   EXPECT_EQ(window->rootEvents.back().type, EventType::kSelect);
   EXPECT_EQ(window->rootEvents.back().index, 1);
+}
+
+TEST_F(EventsTest, HotImageFadesIn) {
+  QImage red(4, 4, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  skin.Write("themes/default/test/hot.png", png.toStdString());
+  Open(R"(<VBox><Control height="40"/><Button name="fade" height="40" bkcolor="#FF000000" fadehot="true"
+      hotimage="hot.png"/><Button name="snap" height="40" bkcolor="#FF000000" hotimage="hot.png"/></VBox>)");
+  auto redAt = [&](const char* name) {
+    return window->RenderToImage(1.0).pixelColor(CenterOf(name)).red();
+  };
+  QTest::mouseMove(window.get(), CenterOf("snap"));
+  EXPECT_EQ(redAt("snap"), 255);
+  QTest::mouseMove(window.get(), CenterOf("fade"));
+  EXPECT_LT(redAt("fade"), 64);
+  window->FindControl("fade")->Animate(80);
+  const int halfway = redAt("fade");
+  EXPECT_GT(halfway, 64);
+  EXPECT_LT(halfway, 255);
+  while (window->FindControl("fade")->Animate(16)) {
+  }
+  EXPECT_EQ(redAt("fade"), 255);
 }
 
 TEST_F(EventsTest, CaptionBandDragsTheWindow) {
