@@ -1,4 +1,5 @@
-// The resource pack linked into the launcher at build time (library vht_resource_pack).
+// The resource pack linked into the launcher at build time (library vht_resource_pack):
+// a zip archive of stored entries below "resources/". Read-only bytes; any thread.
 #pragma once
 
 #include <string_view>
