@@ -24,8 +24,9 @@ struct DigestFollower::Job {
   const std::string path;
   int64_t ready = 0;   // written for good up to here; guarded by mutex_
   int64_t hashed = 0;  // guarded by mutex_
-  bool failed = false;  // guarded by mutex_
-  bool busy = false;    // the helper is reading; guarded by mutex_
+  bool failed = false;     // guarded by mutex_
+  bool finishing = false;  // Finish() waits for it; guarded by mutex_
+  bool busy = false;       // the helper is reading; guarded by mutex_
   int fd = -1;          // helper only
   Md5 md5;              // helper only, until `hashed` reaches what Finish() waits for
 };
@@ -56,6 +57,7 @@ void DigestFollower::Advance(const std::string& path, int64_t offset) {
     auto it = jobs_.find(path);
     if (it == jobs_.end() || offset <= it->second->ready) return;
     it->second->ready = offset;
+    if (!HasWork(*it->second)) return;
   }
   wake_.notify_one();
 }
@@ -66,6 +68,7 @@ std::string DigestFollower::Finish(const std::string& path, int64_t size) {
   if (it == jobs_.end()) return {};
   std::shared_ptr<Job> job = it->second;
   job->ready = std::max(job->ready, size);
+  job->finishing = true;
   wake_.notify_one();
   progress_.wait(lock, [&] { return job->failed || (job->hashed >= size && !job->busy); });
   jobs_.erase(path);
@@ -88,7 +91,7 @@ std::shared_ptr<DigestFollower::Job> DigestFollower::NextJob() {
   std::shared_ptr<Job> next;
   wake_.wait(lock, [&] {
     for (auto& [path, job] : jobs_) {
-      if (!job->failed && job->hashed < job->ready) {
+      if (HasWork(*job)) {
         next = job;
         break;
       }
@@ -97,6 +100,13 @@ std::shared_ptr<DigestFollower::Job> DigestFollower::NextJob() {
   });
   if (next) next->busy = true;
   return quit_ ? nullptr : next;
+}
+
+// The helper reads whole pieces, except for the end of a file that is being finished.
+bool DigestFollower::HasWork(const Job& job) {
+  int64_t waiting = job.ready - job.hashed;
+  return !job.failed && !job.busy &&
+         (waiting >= static_cast<int64_t>(kReadBytes) || (job.finishing && waiting > 0));
 }
 
 void DigestFollower::Main() {

@@ -37,6 +37,7 @@ class DigestFollower {
   struct Job;
   void Main();
   std::shared_ptr<Job> NextJob();
+  static bool HasWork(const Job& job);
   void HashSome(Job& job);
 
   mutable std::mutex mutex_;

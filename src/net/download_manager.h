@@ -163,6 +163,7 @@ class DownloadManager {
   std::string DigestOf(const DownloadTask& task);
   void ReleaseHeldTransfers();
   void PersistChunk(const DownloadTask& task);
+  bool IsLastChunk(const DownloadTask& task) const;
   void AddDoneBytes(int64_t n);
   void AddPresentBytes(int64_t n);
   void NoteProgress();

@@ -32,7 +32,7 @@ struct DownloadTask {
   int32_t urlIndex = 0;    // index of the base URL in use
   int32_t taskId = 0;      // the caller's id, handed back in callbacks
   int32_t chunkIndex = 0;
-  int64_t lastFlushTick = 0;  // when the resume record was last written
+  int64_t lastFlushTick = 0;  // when the resume record was last written or the attempt began
   int64_t begin = 0;          // next byte to write
   int64_t end = -1;           // last byte of the range (inclusive)
   int64_t fileSize = 0;

@@ -151,7 +151,6 @@ void DownloadManager::QueueTask(const DownloadTask& prototype, const ChunkRecord
   task->chunkIndex = range.index;
   task->begin = range.begin;
   task->end = range.end;
-  task->lastFlushTick = TickCount();
   chunkTable_[task->localPath].push_back(range);
   pendingTasks_.push_back(std::move(task));
 }
@@ -259,6 +258,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, task.errorBuffer);
   task.requestBegin = task.begin;
   task.bodyAccepted = -1;
+  task.lastFlushTick = pumpTick_;
   CURLMcode added = curl_multi_add_handle(multi_.get(), h);
   if (added != CURLM_OK) return fail(curl_multi_strerror(added));
   return true;
@@ -460,7 +460,8 @@ size_t DownloadManager::OnTaskData(DownloadTask* task, const char* data, size_t 
     } else {
       task->begin += written;
       AdvanceDigest(*task);
-      if (TickDelta(task->lastFlushTick, pumpTick_) >= kPersistIntervalMs || task->IsComplete()) {
+      if (TickDelta(task->lastFlushTick, pumpTick_) >= kPersistIntervalMs ||
+          (task->IsComplete() && !IsLastChunk(*task))) {
         task->lastFlushTick = pumpTick_;
         persist = true;
       }
@@ -470,6 +471,14 @@ size_t DownloadManager::OnTaskData(DownloadTask* task, const char* data, size_t 
   AddDoneBytes(n);
   if (persist) PersistChunk(*task);
   return static_cast<size_t>(n);
+}
+
+// The record of a file whose last chunk completes is deleted once the file is checked,
+// so it is not rewritten first: replacing a record and deleting it right away makes the
+// file system wait for the replaced record to reach the disk.
+bool DownloadManager::IsLastChunk(const DownloadTask& task) const {
+  auto entry = chunkTable_.find(task.localPath);
+  return entry == chunkTable_.end() || entry->second.size() <= 1;
 }
 
 void DownloadManager::PersistChunk(const DownloadTask& task) {
