@@ -1,6 +1,8 @@
 // The manager's life, its base-URL lists and the blocking one-shot requests.
 #include "net/download_manager.h"
 
+#include <new>
+
 #include "base/file_util.h"
 #include "base/json_util.h"
 #include "net/url_rules.h"
@@ -10,10 +12,18 @@ namespace {
 
 constexpr char kRefusedPath[] = "refused remote path:";
 
+// Appends to `buffer`; 0 (which stops the transfer) when it cannot grow.
+size_t Append(std::string* buffer, const char* data, size_t n) {
+  try {
+    buffer->append(data, n);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return n;
+}
+
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
-  auto* buffer = static_cast<std::string*>(userdata);
-  buffer->append(data, size * count);
-  return size * count;
+  return Append(static_cast<std::string*>(userdata), data, size * count);
 }
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
@@ -31,9 +41,7 @@ struct MemoryBuffer {
 // Stops the transfer once the manager stops running.
 size_t AppendWhileRunning(char* data, size_t size, size_t count, void* userdata) {
   auto* buffer = static_cast<MemoryBuffer*>(userdata);
-  if (!buffer->running->load()) return 0;
-  buffer->data.append(data, size * count);
-  return size * count;
+  return buffer->running->load() ? Append(&buffer->data, data, size * count) : 0;
 }
 
 long ResponseCode(CURL* handle) {

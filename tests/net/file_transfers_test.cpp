@@ -237,6 +237,19 @@ TEST_F(FileTransfersTest, RefusedPathsAndMissingBaseUrlsFailAtOnce) {
   EXPECT_TRUE(servers.faults.Requests().empty());
 }
 
+TEST_F(FileTransfersTest, TargetThatCannotBeOpenedFailsEveryStart) {
+  servers.Publish("e/file.txt", "content");
+  CreateDirectoryTree(Local("taken"));
+  ManagerHarness h(dir);
+  h.manager.SetActiveBaseUrls({servers.faults.Url("ok.a"), servers.faults.Url("ok.b")});
+  h.Download("e/file.txt", Local("taken"), "", 7);
+  ASSERT_TRUE(h.PumpUntilIdle(10));
+  ASSERT_EQ(h.finished.size(), 1u);
+  EXPECT_EQ(h.finished[0].code, -2);
+  EXPECT_EQ(h.finished[0].message, "open:(" + Local("taken") + ") failed,errno:21");
+  EXPECT_TRUE(servers.faults.Requests().empty());
+}
+
 // Offsets past 2 GiB: a sparse file on the server whose last range is fetched into a
 // sparse local copy, resumed from a record beyond 2^31.
 TEST_F(FileTransfersTest, RangesBeyondTwoGibibytesResumeAndCheck) {
