@@ -85,6 +85,11 @@ class LauncherContext {
 
   bool GameExecutableExists(const std::string& folder) const;
 
+  // Writes the built-in fonts into the per-user font folder when missing and applies a
+  // pending font update; decides anti-aliasing from the command line's text mode. Kept
+  // out of Initialize() so that only the launcher links the embedded font files.
+  void InstallFonts();
+
   // Environment from save/setting.json.
   std::string gateKey;
   std::vector<std::string> gateUrls;
@@ -113,6 +118,8 @@ class LauncherContext {
   bool messageBoxOpen = false;
   bool messageBoxShown = false;
   bool pipelineStarted = false;
+  bool fontsInstalled = false;
+  bool textAntiAlias = false;  // stays off when the fonts could not be installed
 
   std::string localLauncherVersion = "1.0.0";
   std::string localGameVersion;

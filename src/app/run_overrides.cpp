@@ -18,10 +18,6 @@ void RunOverrides::SetTextRendering(const std::string& mode) {
   Store(mode, &textRenderingSet, &textRendering);
 }
 
-bool RunOverrides::TextAntiAlias() const {
-  return !textRenderingSet || textRendering == "text_anti_alias" || textRendering == "taa";
-}
-
 RunOverrides& Overrides() {
   static RunOverrides overrides;
   return overrides;

@@ -22,8 +22,6 @@ struct RunOverrides {
   void SetLanguage(const std::string& code);
   void SetPlatform(const std::string& word);
   void SetTextRendering(const std::string& mode);
-  // Anti-aliased text unless a text mode was given that is not "text_anti_alias"/"taa".
-  bool TextAntiAlias() const;
 };
 
 RunOverrides& Overrides();

@@ -38,18 +38,18 @@ TEST(CommandLineTest, OverridesAreStoredOnlyWhenNotEmpty) {
     std::vector<std::string> argv;
     const char* language;  // null: not set
     const char* platform;
-    bool antiAlias;
+    const char* textMode;
   };
   const Case cases[] = {
-      {{"l", "set_language", "de"}, "de", nullptr, true},
-      {{"l", "set_language", ""}, nullptr, nullptr, true},
-      {{"l", "set_platform", "steam"}, nullptr, "steam", true},
-      {{"l", "set_platform", ""}, nullptr, nullptr, true},
-      {{"l", "set_language", "th", "taa"}, "th", nullptr, true},
-      {{"l", "set_language", "th", "text_anti_alias"}, "th", nullptr, true},
-      {{"l", "set_language", "th", "plain"}, "th", nullptr, false},
-      {{"l", "set_language", "th", ""}, "th", nullptr, true},
-      {{"l", "set_platform", "x", "y"}, nullptr, nullptr, true},
+      {{"l", "set_language", "de"}, "de", nullptr, nullptr},
+      {{"l", "set_language", ""}, nullptr, nullptr, nullptr},
+      {{"l", "set_platform", "steam"}, nullptr, "steam", nullptr},
+      {{"l", "set_platform", ""}, nullptr, nullptr, nullptr},
+      {{"l", "set_language", "th", "taa"}, "th", nullptr, "taa"},
+      {{"l", "", "th", "taa"}, nullptr, nullptr, nullptr},
+      {{"l", "set_language", "", "plain"}, nullptr, nullptr, "plain"},
+      {{"l", "set_language", "th", ""}, "th", nullptr, nullptr},
+      {{"l", "set_platform", "x", "y"}, nullptr, nullptr, nullptr},
   };
   for (const auto& c : cases) {
     RunOverrides o;
@@ -62,7 +62,10 @@ TEST(CommandLineTest, OverridesAreStoredOnlyWhenNotEmpty) {
     if (c.platform) {
       EXPECT_EQ(o.platform, c.platform);
     }
-    EXPECT_EQ(o.TextAntiAlias(), c.antiAlias) << testing::PrintToString(c.argv);
+    EXPECT_EQ(o.textRenderingSet, c.textMode != nullptr) << testing::PrintToString(c.argv);
+    if (c.textMode) {
+      EXPECT_EQ(o.textRendering, c.textMode);
+    }
   }
 }
 

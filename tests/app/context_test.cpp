@@ -11,6 +11,7 @@
 #include "app/run_overrides.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"
+#include "base/file_util.h"
 #include "base/json_util.h"
 #include "support/temp_dir.h"
 
@@ -183,6 +184,32 @@ TEST(ContextMessagesTest, PostToMainWindowDeliversInOrderOnTheUiThreadOnceAWindo
   ui.Stop();
   EXPECT_EQ(delivered, (std::vector<uint32_t>{2126, 2127, 2128, 2129, 2130}));
   EXPECT_TRUE(context.HasMainWindow());
+}
+
+}  // namespace
+}  // namespace vht
+
+namespace vht {
+namespace {
+
+TEST(ContextFontsTest, InstallsOnceAndFollowsTheTextMode) {
+  test::TempDir dir;
+  ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  Overrides() = RunOverrides{};
+  Overrides().SetTextRendering("plain");
+  LauncherContext context(dir.path(), dir.path());
+  context.InstallFonts();
+  EXPECT_TRUE(context.fontsInstalled);
+  EXPECT_FALSE(context.textAntiAlias);
+  EXPECT_GT(FileSize(dir / "fonts/LomaN.ttf"), 0);
+  EXPECT_GT(FileSize(dir / "fonts/SourceHanSansCNBold.ttf"), 1000000);
+
+  dir.Write("blocked", "");
+  ::setenv("XDG_DATA_HOME", (dir / "blocked").c_str(), 1);
+  Overrides() = RunOverrides{};
+  context.InstallFonts();
+  EXPECT_FALSE(context.fontsInstalled);
+  EXPECT_FALSE(context.textAntiAlias);
 }
 
 }  // namespace
