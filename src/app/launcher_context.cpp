@@ -10,6 +10,8 @@
 #include "base/file_util.h"
 #include "base/json_util.h"
 #include "base/thread_registry.h"
+#include "net/download_manager.h"
+#include "net/event_reporter.h"
 #include "platform/open_url.h"
 #include "platform/user_locale.h"
 #include "system/autostart_switch.h"
@@ -149,7 +151,16 @@ SettingsChanges LauncherContext::ApplySettings(const UserSettings& edited) {
   SettingsChanges changes = ApplySettingsChanges(
       settings, edited, [&](bool enabled) { return system::SetAutostart(enabled, executable); });
   if (changes.any) SaveUserSettings();
+  net::DownloadManager& downloads = net::DownloadManager::Instance();
+  if (changes.downloadLimit) downloads.ApplySpeedLimit(0);
+  if (changes.preDownloadLimit) downloads.ApplySpeedLimit(1);
   if (changes.language) languageChanged = true;
+  if (changes.any) {
+    // The report is built and sent on the worker.
+    downloads.Reports().ReportSettings({changes.autostartText, changes.closeText,
+                                        settings.EffectiveDownloadLimit(),
+                                        settings.EffectivePreDownloadLimit()});
+  }
   return changes;
 }
 

@@ -121,6 +121,16 @@ class LauncherContext {
   bool fontsInstalled = false;
   bool textAntiAlias = false;  // stays off when the fonts could not be installed
 
+  // Remote configuration from the gate's answer in the launcher stage.
+  int32_t patchOption = 0;
+  bool useWebExtraParam = false;
+  bool preDlcCheck = false;
+  std::string activityAddr;
+  bool forceLauncherUpdate = false;
+
+  // The code of the language file the windows loaded; "zh_CN" until they load one.
+  std::string uiLanguageCode = "zh_CN";
+
   std::string localLauncherVersion = "1.0.0";
   std::string localGameVersion;
   std::string localGameVersionDisplay;

@@ -1,0 +1,69 @@
+// Applying edited settings reaches the download manager and the tracking endpoint with
+// the effective limits, through the same environment the launcher builds.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "app/launcher_context.h"
+#include "app/net_environment.h"
+#include "base/json_util.h"
+#include "base/thread_registry.h"
+#include "base/worker_thread.h"
+#include "net/download_manager.h"
+#include "servers/fault_server.h"
+#include "support/temp_dir.h"
+
+namespace vht {
+namespace {
+
+// Runs `fn` on the worker and waits for it.
+template <typename Fn>
+void OnWorker(Fn fn) {
+  std::promise<void> done;
+  PostTask(kWorkerThread, [&] {
+    fn();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
+  test::TempDir dir;
+  test::FaultServer server(dir.path());
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+
+  LauncherContext context(dir.path(), dir.path());
+  context.trackUrl = server.Url("track") + "json_track?token=0123";
+  context.settings.downloadLimit = true;
+  context.settings.downloadSpeed = 2048;
+  net::DownloadManager& downloads = net::DownloadManager::Instance();
+  WorkerThread worker(kWorkerThread, [&] { downloads.Init(MakeNetEnvironment(context)); },
+                      [&] { downloads.Shutdown(); });
+  ASSERT_TRUE(worker.Start());
+
+  UserSettings edited = context.settings;
+  edited.predlcSpeed = 300;  // the pre-download limit stays off: reported as 0
+  edited.closeToHide = true;
+  context.ApplySettings(edited);
+  OnWorker([&] { downloads.SendNextQueuedReport(); });
+
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/track/json_track?token=0123");
+  Json::Value doc;
+  ASSERT_TRUE(ParseJson(requests[0].body, &doc));
+  EXPECT_EQ(doc["log_type"], "qbrolepcstartersetting");
+  EXPECT_EQ(doc["close_set"], "1");
+  EXPECT_FALSE(doc.isMember("if_autostart"));
+  EXPECT_EQ(doc["install_speed_limit"], "2048");
+  EXPECT_EQ(doc["pre_install_speed_limit"], "0");
+
+  context.ApplySettings(context.settings);  // nothing changed: nothing reported
+  OnWorker([&] { downloads.SendNextQueuedReport(); });
+  EXPECT_EQ(server.Requests().size(), 1u);
+  worker.Stop();
+}
+
+}  // namespace
+}  // namespace vht
