@@ -1,10 +1,8 @@
-// DownloadManager is the launcher's one transfer object: the base-URL lists, the blocking
-// one-shot requests (documents into memory, existence probes, usage reports and their
-// queue), the queued file downloads on a libcurl multi handle with their resume records
-// and trace log, the speed statistics, the per-transfer speed cap and pause. It runs on
-// the worker thread; the few members other threads may call say so. The app owns the
-// single instance (Instance()), calls Init() when the worker starts and Shutdown() when
-// it ends.
+// DownloadManager, the launcher's one transfer object: base-URL lists, blocking one-shot
+// requests and the report queue, queued file downloads on a libcurl multi handle with
+// their resume records and trace, speed statistics, speed cap and pause. It runs on the
+// worker thread (the members other threads may call say so); the app owns the instance,
+// calls Init() when the worker starts and Shutdown() when it ends.
 #pragma once
 
 #include <atomic>

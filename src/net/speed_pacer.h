@@ -1,9 +1,10 @@
-// Paces one transfer at a byte rate. libcurl's own receive cap reads up to a hundred
-// receive buffers before it looks (tens of megabytes on a fast link) and, when set on a
-// running transfer, counts every byte since the transfer began and stalls it for
-// minutes; so the write callback asks Admit() before it takes data and holds the
-// transfer when the allowance is spent, and the pump lets it go again once the allowance is back.
-// A member of each download task; worker thread only.
+// Paces one transfer at a byte rate: the write callback asks Admit() before it takes data
+// and holds the transfer when the allowance is spent; the pump lets it go once the
+// allowance is back. A member of each download task; worker thread only.
+//
+// Not libcurl's receive cap: it reads up to a hundred receive buffers (tens of megabytes
+// on a fast link) before it looks, and set on a running transfer it counts every byte
+// since the transfer began and stalls it for minutes.
 #pragma once
 
 #include <cstdint>

@@ -122,6 +122,14 @@ TEST_F(RequestsTest, NoBaseUrlOrARefusedPathSendsNothing) {
   EXPECT_TRUE(h.manager.DownloadMemory("patchs/../../secret.txt", "", Capture(&refused), 3));
   EXPECT_EQ(refused.code, -2);
   EXPECT_EQ(refused.message, "refused remote path:patchs/../../secret.txt");
+  // Only http and https are spoken.
+  h.manager.SetActiveBaseUrls({"file:///etc/"});
+  MemoryAnswer file;
+  h.manager.DownloadMemory("hostname", "", Capture(&file), 3);
+  EXPECT_EQ(file.code, -2);
+  EXPECT_EQ(file.message, "Unsupported protocol");
+  EXPECT_EQ(file.data, "");
+  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
   // The query of a gate request is not a path and may hold anything.
   MemoryAnswer query;
   h.manager.DownloadMemory("version_map.txt?key=a/../b", "", Capture(&query), 3);

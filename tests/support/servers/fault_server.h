@@ -1,18 +1,20 @@
-// A small HTTP server on 127.0.0.1 for the answers nginx will not give. The first path
-// segment picks the behaviour; the rest names a file of the content folder:
+// A small HTTP server on 127.0.0.1 for the answers nginx will not give, recording every
+// request. Owned by the test; the destructor stops it. Its threads answer requests.
+//
+// The first path segment picks the behaviour; the rest names a file of the content folder:
 //   /ok/<file>           the file, honouring one byte range
 //   /500/...             500 every time
 //   /notjson/...         200 with a body that is not JSON
 //   /missing/...         404
 //   /wrong/<file>        the file with every byte inverted (a digest mismatch)
-//   /drop-once/<file>    the first request per file gets half its range, then the
+//   /drop-once/<file>    the first request for a path gets half its range, then the
 //                        connection closes; later requests are served whole
 //   /short/<file>        206 for only the first half of the asked range
 //   /slow/<file>         the file trickled at about 256 KiB/s
 //   /redirect/<file>     302 to /ok/<file>
 //   /redirect-ftp/...    302 to an ftp:// address
 //   /track/json_track, /v1/adjust   report endpoints answering "{}"
-// Every request is recorded. Owned by the test; the destructor stops it.
+// A segment "<kind>.<suffix>" behaves as <kind> and lets a test count base URLs apart.
 #pragma once
 
 #include <atomic>
