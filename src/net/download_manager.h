@@ -143,6 +143,7 @@ class DownloadManager {
   EasyHandle NewRequestHandle(const std::string& url, const std::string& postBody);
 
   // File transfers.
+  void QueueChunks(const DownloadTask& prototype, const std::vector<ChunkRecord>& ranges);
   void QueueTask(const DownloadTask& prototype, const ChunkRecord& range);
   bool PerformTransfers();
   void CollectFinishedTransfers();

@@ -124,13 +124,9 @@ void DownloadManager::DownloadFile(const std::string& remotePath, const std::str
   prototype.followed = size >= kFollowDigestFrom;
   std::vector<ChunkRecord> ranges;
   if (LoadResume(localPath, md5, size, &ranges)) {
+    QueueChunks(prototype, ranges);
     int64_t outstanding = 0;
-    if (prototype.followed) digests_.Follow(localPath);
-    for (const ChunkRecord& range : ranges) {
-      QueueTask(prototype, range);
-      outstanding += range.end - range.begin + 1;
-    }
-    if (prototype.followed) digests_.Advance(localPath, LowestChunk(ranges).begin);
+    for (const ChunkRecord& range : ranges) outstanding += range.end - range.begin + 1;
     return AddPresentBytes(size - outstanding);
   }
   std::string present;
@@ -140,9 +136,17 @@ void DownloadManager::DownloadFile(const std::string& remotePath, const std::str
     return finish(0, "");
   }
   CutToSize(localPath, size);
-  if (prototype.followed) digests_.Follow(localPath);
-  for (const ChunkRecord& range : PlanChunks(size)) QueueTask(prototype, range);
+  QueueChunks(prototype, PlanChunks(size));
   SaveResume(localPath, md5, chunkTable_[localPath]);
+}
+
+// Queues the outstanding `ranges` of one file; the part before the lowest is final.
+void DownloadManager::QueueChunks(const DownloadTask& prototype,
+                                  const std::vector<ChunkRecord>& ranges) {
+  for (const ChunkRecord& range : ranges) QueueTask(prototype, range);
+  if (!prototype.followed) return;
+  digests_.Follow(prototype.localPath);
+  digests_.Advance(prototype.localPath, LowestChunk(ranges).begin);
 }
 
 void DownloadManager::QueueTask(const DownloadTask& prototype, const ChunkRecord& range) {
@@ -158,8 +162,8 @@ void DownloadManager::QueueTask(const DownloadTask& prototype, const ChunkRecord
 void DownloadManager::Pump() {
   ApplyPendingSpeedLimit();
   if (!HasWork() || !running_) return;
-  ReleaseHeldTransfers();
   pumpTick_ = TickCount();
+  ReleaseHeldTransfers();
   if (!PerformTransfers()) return;
   CollectFinishedTransfers();
   StartPendingTasks();
