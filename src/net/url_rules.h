@@ -9,7 +9,8 @@
 namespace vht::net {
 
 // Empty base gives `path`; a base ending in "/" gives base + path; otherwise base + "/" +
-// path. A path that begins with "/" is not trimmed.
+// path. A path that begins with "/" is not trimmed. Characters that may not stand in a
+// URL path (spaces, "%", "#", non-ASCII bytes…) are percent-encoded before any "?".
 std::string JoinUrl(std::string_view base, std::string_view path);
 
 // True when the part of `remotePath` before any "?" stays below its base folder: not

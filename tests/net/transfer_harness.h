@@ -4,6 +4,8 @@
 // down.
 #pragma once
 
+#include "support/random_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,8 +35,7 @@ struct Posted {
   int64_t lParam;
 };
 
-// Bytes from a small xorshift generator: every seed gives its own content.
-std::string PseudoRandomBytes(size_t size, uint64_t seed);
+using ::vht::test::PseudoRandomBytes;
 
 // A real nginx and a fault server that serve the same folder.
 class Servers {

@@ -18,6 +18,9 @@ TEST(UrlRulesTest, JoinUrlInsertsExactlyOneSlashAfterTheBase) {
       {"", "v.txt", "v.txt"},
       {"https://cdn/a/", "/v.txt", "https://cdn/a//v.txt"},
       {"version_map.txt", "", "version_map.txt/"},
+      {"https://cdn/", "TARN_Data/unity default resources", "https://cdn/TARN_Data/unity%20default%20resources"},
+      {"https://cdn/", "a%b#c/ü.txt", "https://cdn/a%25b%23c/%C3%BC.txt"},
+      {"https://gate/", "get/urls?key=WIN10_&udid=pc 1", "https://gate/get/urls?key=WIN10_&udid=pc 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(JoinUrl(c.base, c.path), c.url) << c.base << " " << c.path;
 }

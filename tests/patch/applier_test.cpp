@@ -252,7 +252,7 @@ class FileSizeLimit {
 };
 
 TEST_F(PatchApplication, AWriteThatRunsOutOfSpaceFailsAndLeavesThePreviousFile) {
-  const std::string extra = test::RandomBytes(100, 3);
+  const std::string extra = test::PseudoRandomBytes(100, 3);
   Prepare("", ZlibEnvelope(BuildInnerBlock({.entries = {{0, 100, 0}}, .extra = extra, .newSize = 100})));
   StreamingApplyResult streaming;
   MemoryApplyResult memory;

@@ -18,7 +18,7 @@
 namespace vht::patch {
 namespace {
 
-using test::RandomBytes;
+using test::PseudoRandomBytes;
 using test::ZlibEnvelope;
 
 TEST(PatchInteger, SignAndMagnitudeOverAllEightBytes) {
@@ -116,7 +116,7 @@ TEST(PatchEnvelope, TooSmallStatedSizeInflatesOnTheSecondTryWithTwiceTheSize) {
 }
 
 TEST(PatchEnvelope, WriterMakesSizeFieldsAndAStreamZlibReads) {
-  const std::string inner = RandomBytes(3000, 7) + Compressible(50000);
+  const std::string inner = PseudoRandomBytes(3000, 7) + Compressible(50000);
   std::vector<uint8_t> envelope;
   ASSERT_TRUE(WritePatchEnvelope({reinterpret_cast<const uint8_t*>(inner.data()), inner.size()}, &envelope));
 

@@ -45,16 +45,4 @@ std::string ZlibEnvelope(const std::string& inner, int64_t statedSize) {
   return envelope + compressed;
 }
 
-std::string RandomBytes(size_t size, uint64_t seed) {
-  std::string bytes(size, '\0');
-  uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (size_t i = 0; i < size; i += 8) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    for (size_t k = 0; k < 8 && i + k < size; ++k) bytes[i + k] = static_cast<char>(state >> (8 * k));
-  }
-  return bytes;
-}
-
 }  // namespace vht::patch::test

@@ -3,6 +3,8 @@
 // compress, and fast pseudo-random data. Test-only, single thread.
 #pragma once
 
+#include "support/random_bytes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +41,6 @@ std::string ZlibEnvelope(const std::string& inner, int64_t statedSize = -1);
 
 std::string PatchIntegerBytes(int64_t value);
 
-std::string RandomBytes(size_t size, uint64_t seed);
+using ::vht::test::PseudoRandomBytes;
 
 }  // namespace vht::patch::test

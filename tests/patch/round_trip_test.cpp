@@ -15,7 +15,7 @@
 namespace vht::patch {
 namespace {
 
-using test::RandomBytes;
+using test::PseudoRandomBytes;
 
 std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
@@ -45,18 +45,18 @@ struct Pair {
 };
 
 std::vector<Pair> Pairs() {
-  const std::string base = RandomBytes(64 << 10, 1);
+  const std::string base = PseudoRandomBytes(64 << 10, 1);
   return {
       {"identical", base, base},
-      {"empty old", "", RandomBytes(10000, 2)},
+      {"empty old", "", PseudoRandomBytes(10000, 2)},
       {"empty new", base, ""},
       {"both empty", "", ""},
-      {"appended", base, base + RandomBytes(5000, 3)},
+      {"appended", base, base + PseudoRandomBytes(5000, 3)},
       {"truncated", base, base.substr(0, 40000)},
       {"shuffled blocks", base, Reordered(base, 4096, {9, 3, 15, 0, 12, 6, 1, 14, 8, 2, 11, 5, 13, 7, 10, 4})},
-      {"random data", base, RandomBytes(64 << 10, 4)},
+      {"random data", base, PseudoRandomBytes(64 << 10, 4)},
       {"scattered changes", base, WithScatteredChanges(base, 97)},
-      {"inserted and deleted blocks", base, base.substr(0, 20000) + RandomBytes(3000, 5) + base.substr(30000)},
+      {"inserted and deleted blocks", base, base.substr(0, 20000) + PseudoRandomBytes(3000, 5) + base.substr(30000)},
       {"one block repeated", base.substr(0, 1000), base.substr(0, 1000) + base.substr(0, 1000) + base.substr(500, 300)},
   };
 }
@@ -81,8 +81,8 @@ TEST(PatchRoundTrip, BothAppliersRebuildTheNewFile) {
 
 TEST(PatchRoundTrip, FilesMadeAndAppliedThroughPaths) {
   vht::test::TempDir dir;
-  const std::string old = RandomBytes(30000, 6);
-  const std::string neu = old.substr(10000) + RandomBytes(100, 7) + old.substr(0, 10000);
+  const std::string old = PseudoRandomBytes(30000, 6);
+  const std::string neu = old.substr(10000) + PseudoRandomBytes(100, 7) + old.substr(0, 10000);
   PatchMakeResult made = MakePatchFile(dir.Write("old.bin", old), dir.Write("new.bin", neu), dir / "patch.bin");
   ASSERT_EQ(made.code, kMakeOk) << made.text;
   EXPECT_EQ(dir.Read("patch.bin"), Patch(old, neu));

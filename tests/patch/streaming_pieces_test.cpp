@@ -18,7 +18,7 @@ namespace vht::patch {
 namespace {
 
 using test::BuildInnerBlock;
-using test::RandomBytes;
+using test::PseudoRandomBytes;
 using test::ZlibEnvelope;
 
 constexpr int64_t kAboveOnePiece = int64_t{kStreamingPieceSize} + (1 << 20);
@@ -30,14 +30,14 @@ std::string LargeNewFrom(const std::string& old) {
   for (int copy = 0; neu.size() < static_cast<size_t>(kAboveOnePiece); ++copy) {
     std::string block = old.substr((copy * 7919) % 4096);
     block[block.size() / 3] = static_cast<char>(copy);
-    neu += block + RandomBytes(1000 + copy, copy);
+    neu += block + PseudoRandomBytes(1000 + copy, copy);
   }
   return neu;
 }
 
 TEST(StreamingPieces, APairAboveOnePieceRoundTripsThroughBothAppliers) {
   vht::test::TempDir dir;
-  const std::string old = RandomBytes(1 << 20, 11);
+  const std::string old = PseudoRandomBytes(1 << 20, 11);
   const std::string neu = LargeNewFrom(old);
   std::vector<uint8_t> envelope;
   ASSERT_EQ(MakePatch({reinterpret_cast<const uint8_t*>(old.data()), old.size()},

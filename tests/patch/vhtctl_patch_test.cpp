@@ -40,7 +40,7 @@ Outcome Vhtctl(const std::string& arguments) {
 
 TEST(VhtctlPatch, MakesAndAppliesWithBothAppliers) {
   vht::test::TempDir dir;
-  const std::string old = test::RandomBytes(20000, 21);
+  const std::string old = test::PseudoRandomBytes(20000, 21);
   const std::string neu = old.substr(5000) + "appended";
   dir.Write("old.bin", old);
   dir.Write("new.bin", neu);
