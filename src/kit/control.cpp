@@ -159,7 +159,8 @@ QSize Control::DesiredSize(QSize available) {
   if (width_.IsAuto() || height_.IsAuto()) {
     QSize bound(width_.IsFixed() ? width_.value : available.width(),
                 height_.IsFixed() ? height_.value : available.height());
-    estimate = EstimateSize(bound);
+    // An automatic size is at least the background picture (a link-bar icon, say).
+    estimate = EstimateSize(bound).expandedTo(ImageSize());
   }
   auto axis = [](Length length, int estimated, int minimum, int maximum) {
     if (length.IsStretch()) return -1;
@@ -168,6 +169,13 @@ QSize Control::DesiredSize(QSize available) {
   };
   return QSize(axis(width_, estimate.width(), minSize_.width(), maxSize_.width()),
                axis(height_, estimate.height(), minSize_.height(), maxSize_.height()));
+}
+
+QSize Control::ImageSize() const {
+  const ImageRef& image = bkImage_.IsEmpty() ? stateImages_[int(ControlState::kNormal)] : bkImage_;
+  if (image.IsEmpty() || !image.dest.isEmpty() || !window_) return QSize(0, 0);
+  const QPixmap pixmap = Resources::Instance().Image(ImagePath(image.file), 1.0);
+  return pixmap.isNull() ? QSize(0, 0) : pixmap.size();
 }
 
 QSize Control::EstimateSize(QSize /*available*/) {

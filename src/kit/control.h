@@ -84,6 +84,9 @@ class Control {
   QSize DesiredSize(QSize available);
   // Content size plus padding, for auto sizes.
   virtual QSize EstimateSize(QSize available);
+  // Layout size of the background image (else the normal-state image) when it fills
+  // the control; 0 × 0 without one.
+  QSize ImageSize() const;
   const QRect& Rect() const { return rect_; }
   virtual void Arrange(const QRect& rect) { rect_ = rect; }
   // Mirrors the arranged rectangles for right-to-left windows.

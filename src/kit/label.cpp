@@ -2,7 +2,10 @@
 
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QTextLayout>
 #include <QTextOption>
+
+#include <cmath>
 
 #include "kit/window.h"
 
@@ -53,6 +56,10 @@ bool Label::SetAttribute(std::string_view name, std::string_view value) {
     singleLine_ = !ParseBool(v);
   } else if (name == "endellipsis" || name == "ellipsis") {
     ellipsis_ = ParseBool(v);
+  } else if (name == "autoshrink") {
+    autoShrink_ = ParseBool(v);
+  } else if (name == "minfontsize") {
+    minFontSize_ = std::max(1, ParseInt(v, minFontSize_));
   } else if (name == "gradient_text") {
     std::vector<std::string> colors = SplitWords(v, ',');
     colors.resize(2);
@@ -102,22 +109,49 @@ void Label::SetTextColor(ControlState state, const QColor& color) {
   Invalidate();
 }
 
-QFont Label::CurrentFont() const { return Resources::Instance().MakeFontById(fontId_); }
+QFont Label::CurrentFont() const {
+  QFont font = Resources::Instance().MakeFontById(fontId_);
+  const QRect area = TextRect();
+  if (!autoShrink_ || text_.isEmpty() || area.width() <= 0) return font;
+  const bool wrapped = !singleLine_ && Height().IsFixed();
+  auto fits = [&](const QFont& candidate) {
+    const QSize size = MeasureText(candidate, text_, wrapped ? area.width() : 0);
+    return size.width() <= area.width() && (!wrapped || size.height() <= area.height());
+  };
+  while (font.pixelSize() > minFontSize_ && !fits(font)) font.setPixelSize(font.pixelSize() - 1);
+  return font;
+}
+
+QSize Label::MeasureText(const QFont& font, const QString& text, int wrapWidth) {
+  QString lines = text;
+  lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(lines, font);
+  QTextOption option;
+  option.setWrapMode(wrapWidth > 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
+  layout.setTextOption(option);
+  qreal height = 0, width = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    // A line is laid out only once it has a width; unwrapped lines get all they need.
+    line.setLineWidth(wrapWidth > 0 ? wrapWidth : 1 << 20);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+    width = std::max(width, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return QSize(int(std::ceil(width)), int(std::ceil(height)));
+}
 
 QSize Label::EstimateSize(QSize available) {
   const QSize frame = Control::EstimateSize(available) +
                       QSize(textPadding_.left() + textPadding_.right(),
                             textPadding_.top() + textPadding_.bottom());
-  const QFontMetrics metrics(CurrentFont());
-  if (text_.isEmpty()) return frame + QSize(0, metrics.height());
-  QSize text;
-  if (singleLine_ || Width().IsAuto()) {
-    text = QSize(metrics.horizontalAdvance(text_) + 1, metrics.height());
-  } else {
-    const int width = std::max(1, available.width() - frame.width());
-    text = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text_).size();
-  }
-  return frame + text;
+  // The declared size: a shrunken font would make the measure depend on the last layout.
+  const QFont font = Resources::Instance().MakeFontById(fontId_);
+  if (text_.isEmpty()) return frame + QSize(0, QFontMetrics(font).height());
+  const bool wrap = !singleLine_ && !Width().IsAuto();
+  const QSize text = MeasureText(font, text_, wrap ? std::max(1, available.width() - frame.width()) : 0);
+  return frame + text + QSize(1, 0);
 }
 
 QColor Label::CurrentTextColor() const {

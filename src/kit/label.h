@@ -25,16 +25,30 @@ class Label : public Control {
   const QColor& TextColor(ControlState state) const { return textColors_[int(state)]; }
   void SetTextColor(ControlState state, const QColor& color);
   bool IsSingleLine() const { return singleLine_; }
-  // The font the text is drawn with (its first family and the fallbacks).
+  // Whether a line too long for the control ends in "…" instead of being cut.
+  bool HasEllipsis() const { return ellipsis_; }
+  // Where the text sits in its area, before any right-to-left mirroring.
+  Qt::Alignment TextAlignment() const { return align_; }
+  // The font the text is drawn with (its first family and the fallbacks). A label
+  // with "autoshrink" draws a text that does not fit its area in a smaller size, down to
+  // "minfontsize": a line too wide, or wrapped lines too high for a fixed height; so
+  // long words of some languages still fit a fixed button.
   QFont CurrentFont() const;
+  // The text's area: the control less its padding and text padding.
+  QRect TextRect() const;
 
   QSize EstimateSize(QSize available) override;
   void RefreshTexts() override;
 
+  // The block `text` takes in `font` as drawing lays it out: its widest line and the
+  // sum of its line heights, with the faces that stand in for scripts the first face
+  // lacks (their lines are often higher). Lines break at "\n", and at words when
+  // `wrapWidth` is above 0.
+  static QSize MeasureText(const QFont& font, const QString& text, int wrapWidth);
+
  protected:
   void PaintText(QPainter& painter) override;
   virtual QColor CurrentTextColor() const;
-  QRect TextRect() const;
   // Draws `text` in `area` with this label's alignment, direction and effects.
   void DrawText(QPainter& painter, const QRect& area, const QString& text, const QColor& color);
 
@@ -47,6 +61,8 @@ class Label : public Control {
   QMargins textPadding_;
   bool singleLine_ = true;
   bool ellipsis_ = false;
+  bool autoShrink_ = false;
+  int minFontSize_ = 10;
   QColor gradientTop_, gradientBottom_;
   QColor outlineColor_;
   int outlineWidth_ = 0;

@@ -46,6 +46,14 @@ bool ListBox::SetAttribute(std::string_view name, std::string_view value) {
     SetHorizontal(!ParseBool(value));
   } else if (name == "scrollstep") {
     scrollStep_ = ParseInt(value, scrollStep_);
+  } else if (name == "scrollbar") {
+    scrollBar_ = ParseBool(value);
+  } else if (name == "scrollbarwidth") {
+    scrollBarWidth_ = std::max(1, ParseInt(value, scrollBarWidth_));
+  } else if (name == "scrolltrackimage") {
+    scrollTrack_ = ImageRef::Parse(value);
+  } else if (name == "scrollthumbimage") {
+    scrollThumb_ = ImageRef::Parse(value);
   } else {
     return LinearBox::SetAttribute(name, value);
   }
@@ -115,6 +123,29 @@ void ListBox::PaintChildren(QPainter& painter) {
   painter.setClipRect(Rect(), Qt::IntersectClip);
   LinearBox::PaintChildren(painter);
   painter.restore();
+  PaintScrollBar(painter);
+}
+
+void ListBox::PaintScrollBar(QPainter& painter) {
+  const int maxOffset = MaxScrollOffset();
+  if (!scrollBar_ || maxOffset <= 0) return;
+  // The track runs along the far edge (the left one right to left); the thumb's share
+  // of it is the share of the content in view.
+  const QRect& r = Rect();
+  const bool horizontal = IsHorizontal();
+  const bool rtl = GetWindow() && GetWindow()->IsRightToLeft();
+  const QRect track = horizontal
+      ? QRect(r.left(), r.bottom() + 1 - scrollBarWidth_, r.width(), scrollBarWidth_)
+      : QRect(rtl ? r.left() : r.right() + 1 - scrollBarWidth_, r.top(), scrollBarWidth_, r.height());
+  const int length = horizontal ? track.width() : track.height();
+  const int view = horizontal ? ContentRect().width() : ContentRect().height();
+  const int thumbLength = std::max(scrollBarWidth_ * 4, length * view / (view + maxOffset));
+  const int thumbStart = (length - thumbLength) * offset_ / maxOffset;
+  const QRect thumb = horizontal
+      ? QRect(track.left() + thumbStart, track.top(), thumbLength, track.height())
+      : QRect(track.left(), track.top() + thumbStart, track.width(), thumbLength);
+  PaintImage(painter, scrollTrack_, track);
+  PaintImage(painter, scrollThumb_, thumb);
 }
 
 }  // namespace vht::kit

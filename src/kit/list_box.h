@@ -1,6 +1,7 @@
 // ListBox lines its items up vertically or horizontally and scrolls them when they do
 // not fit (mouse wheel, or ScrollBy in pixels, animated or not); it keeps one selected
-// item and fires kSelect with its index when the selection changes.
+// item and fires kSelect with its index when the selection changes. With "scrollbar"
+// it shows where the view is: a thumb on a track along its far edge.
 // ListContainerElement is a list item holding other controls, with a selected look.
 // Items are owned by the list; UI thread.
 #pragma once
@@ -51,10 +52,16 @@ class ListBox : public LinearBox {
   void PaintChildren(QPainter& painter) override;
 
  private:
+  void PaintScrollBar(QPainter& painter);
+
   int selection_ = -1;
   int offset_ = 0;
   int target_ = 0;
   int scrollStep_ = 60;
+  bool scrollBar_ = false;
+  int scrollBarWidth_ = 6;
+  ImageRef scrollTrack_;
+  ImageRef scrollThumb_;
 };
 
 }  // namespace vht::kit

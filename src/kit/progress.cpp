@@ -39,7 +39,19 @@ void Progress::PaintStateLook(QPainter& painter) {
   painter.save();
   painter.setClipRect(filled, Qt::IntersectClip);
   PaintFill(painter, foreColor_);
-  PaintImage(painter, foreImage_, r);
+  if (foreImage_.corner.isNull()) {
+    PaintImage(painter, foreImage_, r);
+  } else {
+    // A nine-slice bar keeps its rounded ends at the front of the filled part; below
+    // its corners' width it is drawn at that width and cut.
+    const int minimum = foreImage_.corner.left() + foreImage_.corner.right();
+    QRect bar = filled;
+    if (bar.width() < minimum) {
+      bar.setWidth(minimum);
+      if (GetWindow() && GetWindow()->IsRightToLeft()) bar.moveRight(r.right());
+    }
+    PaintImage(painter, foreImage_, bar);
+  }
   painter.restore();
 }
 

@@ -1,6 +1,7 @@
 // Progress is a label with a horizontal bar: the part of the control given by the
-// value (0–100 by default) is painted with the fore colour or image. Owned by the
-// parent box; UI thread.
+// value (0–100 by default) is painted with the fore colour or image (a nine-slice fore
+// image is fitted to that part, so its rounded end moves along). Owned by the parent
+// box; UI thread.
 #pragma once
 
 #include "kit/label.h"

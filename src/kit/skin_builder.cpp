@@ -96,6 +96,27 @@ std::unique_ptr<Control> SkinBuilder::BuildText(std::string_view xml,
   return root;
 }
 
+bool SkinBuilder::FillFile(const std::string& themePath, Box* target) {
+  std::string text;
+  if (!target || !Resources::Instance().ReadThemeFile(themePath, &text)) {
+    error_ = "missing fragment " + themePath;
+    return false;
+  }
+  Reader reader;
+  reader.xml.addData(QByteArray::fromStdString(text));
+  if (!reader.xml.readNextStartElement()) {
+    error_ = "empty fragment " + themePath;
+    return false;
+  }
+  target->ApplyAttributes(ReadAttributes(reader.xml.attributes()));
+  BuildChildren(reader, target, 0);
+  if (reader.xml.hasError()) {
+    error_ = reader.xml.errorString().toStdString();
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<Control> SkinBuilder::BuildInclude(const std::string& source, int depth) {
   if (depth >= kMaxIncludeDepth) {
     error_ = "includes nested too deep at " + source;

@@ -14,6 +14,8 @@
 
 namespace vht::kit {
 
+class Box;
+
 using ControlFactory = std::function<std::unique_ptr<Control>(const std::string& tag)>;
 
 // Null for a tag that is not a standard control.
@@ -30,6 +32,10 @@ class SkinBuilder {
   // child becomes the root. Null when the file is missing or malformed.
   std::unique_ptr<Control> BuildFile(const std::string& themePath, AttributeList* windowAttributes);
   std::unique_ptr<Control> BuildText(std::string_view xml, AttributeList* windowAttributes);
+  // Fills a box made by code from a fragment file of the theme: the fragment's root
+  // element gives the box its attributes and children (its tag is not looked at), so
+  // a page class of a window can take its look and content from the skin.
+  bool FillFile(const std::string& themePath, Box* target);
   const std::string& Error() const { return error_; }
 
  private:

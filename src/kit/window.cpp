@@ -133,6 +133,13 @@ Control* Window::AddFromXml(Box* box, std::string_view xml, int index) {
   return added;
 }
 
+bool Window::FillBox(Box* box, const std::string& themePath) {
+  SkinBuilder builder(SkinFolder(), [this](const std::string& tag) { return CreateControl(tag); });
+  if (!builder.FillFile(themePath, box)) return false;
+  box->RefreshTexts();
+  return true;
+}
+
 bool Window::SendMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
   return HandleMessage(message, wParam, lParam);
 }

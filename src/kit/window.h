@@ -56,6 +56,10 @@ class Window : public QWidget {
   }
   // Fills a box from an XML fragment of the skin (a ListContainerElement, say).
   Control* AddFromXml(Box* box, std::string_view xml, int index = -1);
+  // Gives a box made by code the attributes and children of a fragment file of this
+  // window's skin ("main/tab_asset_setup.xml"); false when the file is missing or
+  // malformed.
+  bool FillBox(Box* box, const std::string& themePath);
 
   // Window messages: Send handles at once, Post queues on the UI thread.
   bool SendMessage(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);

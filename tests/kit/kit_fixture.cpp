@@ -1,5 +1,8 @@
 #include "kit/kit_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <cctype>
 #include <memory>
 
@@ -62,6 +65,16 @@ std::string CaseName(const std::string& what) {
   std::string name;
   for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
+}
+
+std::string PngBytes(QSize size, QColor color) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
 }
 
 TestWindow* CreateTestWindow(const SkinFolder& skin, const std::string& body) {

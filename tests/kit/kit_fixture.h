@@ -59,6 +59,9 @@ class TestWindow : public Window {
 // A test-name-safe form of a case description ("fixed size" → "fixed_size").
 std::string CaseName(const std::string& what);
 
+// The bytes of a PNG picture of one colour, for skins written by tests.
+std::string PngBytes(QSize size, QColor color);
+
 // A created, laid-out window of the layout in `skin` (not shown).
 TestWindow* CreateTestWindow(const SkinFolder& skin, const std::string& body);
 

@@ -2,12 +2,12 @@
 // deflated entries, from memory and from a file), choosing between resources.zip and
 // the linked pack, the common configuration, the language-specific background image,
 // channel-only controls and the reload after an update replaced the pack.
-#include <QBuffer>
 #include <minizip/zip.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "base/file_util.h"
@@ -151,7 +151,9 @@ TEST_F(PackSourceTest, RefreshReloadsOnTheUiThreadThenCallsTheWorker) {
   RefreshResources({dir / "launcher", dir / "launcher/update", embedded},
                    [&] { afterReloadRan = Resources::Instance().Text("STRING_WHO") == "refreshed"; },
                    [&] { done = IsOnThread(kWorkerThread); });
-  for (int i = 0; i < 200 && !done; ++i) Drain();
+  // The worker answers in its own time; a loaded machine needs more than a few rounds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < deadline) Drain();
   worker.Stop();
   EXPECT_TRUE(afterReloadRan);
   EXPECT_TRUE(done);
@@ -224,17 +226,8 @@ TEST(LanguageSwitchTest, OpenWindowsTakeTheNewTextsAndDirection) {
 
 TEST(SkinAttributesTest, LanguageVariantOfBackgroundImageAndChannelOnlyControls) {
   SkinFolder skin;
-  auto png = [](Qt::GlobalColor color) {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-  };
-  skin.Write("themes/default/test/logo.png", png(Qt::red));
-  skin.Write("themes/default/test/logo_ar.png", png(Qt::green));
+  skin.Write("themes/default/test/logo.png", PngBytes({4, 4}, Qt::red));
+  skin.Write("themes/default/test/logo_ar.png", PngBytes({4, 4}, Qt::green));
   skin.Write("lang/ar.ini", "STRING_CONFIRM = AR\n");
   const char* body = R"(<VBox><Control name="logo" height="20" bkimage="logo.png" bkimageadaptlanguage="true"/>
       <Control name="plain" height="20" bkimage="logo.png"/>

@@ -141,10 +141,24 @@ TEST_F(BoxesTest, LiteralTextsAndTheSwappedLook) {
   auto* no = box->Find<kit::Button>("btn_no");
   EXPECT_EQ(yes->Text(), QStringLiteral("Retry"));
   EXPECT_EQ(no->Text(), QStringLiteral("Stop"));
-  // The skin makes yes the accent button; swapped, no carries the accent.
-  const QColor accent = kit::Resources::Instance().Colors().at("accent");
-  EXPECT_EQ(no->StateColor(kit::ControlState::kNormal), accent);
-  EXPECT_NE(yes->StateColor(kit::ControlState::kNormal), accent);
+  // The skin gives yes the primary look; swapped, no wears it in every state.
+  const kit::AttributeList* primary = kit::Resources::Instance().Class("btn_primary");
+  ASSERT_TRUE(primary);
+  for (const auto& [state, attribute] : {std::pair{kit::ControlState::kNormal, "normalimage"},
+                                         std::pair{kit::ControlState::kHot, "hotimage"},
+                                         std::pair{kit::ControlState::kPushed, "pushedimage"},
+                                         std::pair{kit::ControlState::kDisabled, "disabledimage"}}) {
+    std::string file;
+    for (const auto& [name, value] : *primary) {
+      if (name == attribute) file = kit::ImageRef::Parse(value).file;
+    }
+    ASSERT_FALSE(file.empty()) << attribute;
+    EXPECT_EQ(no->StateImage(state).file, file) << attribute;
+    EXPECT_NE(yes->StateImage(state).file, file) << attribute;
+  }
+  const QColor ink = kit::Resources::Instance().Colors().at("accent_ink");
+  EXPECT_EQ(no->TextColor(kit::ControlState::kNormal), ink);
+  EXPECT_NE(yes->TextColor(kit::ControlState::kNormal), ink);
 }
 
 TEST_F(BoxesTest, HooksSeeEveryRequestAndEveryClose) {

@@ -1,10 +1,13 @@
-// skinpreview renders window layouts of the resource pack offscreen to PNG files:
-//   skinpreview --skin msgbox/skin.xml --lang ar --out x.png [--scale 2] [--root DIR]
+// skinpreview renders the window layouts of the resource pack offscreen to PNG files:
+//   skinpreview --skin main/skin.xml [--state download] --lang ar --out x.png [--scale 2] [--root DIR]
 //   skinpreview --all DIR [--scale 2] [--root DIR]
-// --all renders every window layout in every language of the pack and reports each
-// text whose characters the chosen font cannot draw (exit code 1 then). --root reads
-// the skin from DIR/resources instead of the pack linked in. The dialogs are shown
-// with sample texts.
+//   skinpreview --sheet DIR [--root DIR]
+// --all renders every window in each of its states in every language of the pack and
+// checks every text on it, including the other texts its labels can take: each must be
+// drawable with the built-in fonts and fit its control. It prints one line per problem
+// and exits with 1 when there is any. --sheet writes the contact sheets for a person to
+// look at. --root reads the skin from DIR/resources instead of the pack linked in.
+// Windows built by code (the main and settings windows, the dialogs) show sample texts.
 #include <QApplication>
 
 #include <cstdio>
@@ -18,24 +21,31 @@
 #include "kit/resources.h"
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
+#include "tools/skinpreview/contact_sheet.h"
 #include "tools/skinpreview/preview_fonts.h"
 #include "tools/skinpreview/preview_windows.h"
+#include "tools/skinpreview/text_fit.h"
 
 namespace {
 
+using vht::skinpreview::Scene;
+
 struct Options {
   std::string skin;
+  std::string state;
   std::string lang = "en";
   std::string out;
   std::string all;
+  std::string sheet;
   std::string root;
   qreal scale = 1.0;
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
-  std::map<std::string, std::string*> values = {{"--skin", &options->skin}, {"--lang", &options->lang},
-                                                {"--out", &options->out},   {"--all", &options->all},
-                                                {"--root", &options->root}};
+  std::map<std::string, std::string*> values = {
+      {"--skin", &options->skin}, {"--state", &options->state}, {"--lang", &options->lang},
+      {"--out", &options->out},   {"--all", &options->all},     {"--sheet", &options->sheet},
+      {"--root", &options->root}};
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--scale") == 0) {
       options->scale = std::atof(argv[i + 1]);
@@ -46,7 +56,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     *it->second = argv[i + 1];
   }
   const bool single = !options->skin.empty() && !options->out.empty();
-  return (single || !options->all.empty()) && options->scale > 0 && argc % 2 == 1;
+  return (single || !options->all.empty() || !options->sheet.empty()) && options->scale > 0 && argc % 2 == 1;
 }
 
 bool OpenSkin(const Options& options) {
@@ -70,38 +80,41 @@ bool StartLanguage(const std::string& lang) {
   return true;
 }
 
-bool RenderOne(const std::string& skin, const std::string& lang, qreal scale, const std::string& out,
-               bool reportGlyphs, int* missing) {
+// Renders one scene; with `check`, prints its text problems and adds their number.
+bool RenderOne(const Scene& scene, const std::string& lang, qreal scale, const std::string& out, bool check,
+               int* problems) {
   if (!StartLanguage(lang)) return false;
-  std::unique_ptr<vht::kit::Window> window = vht::skinpreview::CreatePreviewWindow(skin);
-  if (!window) {
-    std::fprintf(stderr, "skinpreview: cannot build %s\n", skin.c_str());
+  vht::skinpreview::Preview preview = vht::skinpreview::CreatePreview(scene);
+  if (!preview.window) {
+    std::fprintf(stderr, "skinpreview: cannot build %s (state \"%s\")\n", scene.skin.c_str(), scene.state.c_str());
     return false;
   }
-  const QImage image = window->RenderToImage(scale);
-  if (reportGlyphs) *missing += vht::skinpreview::ReportUndrawableText(*window, skin, lang);
+  if (check) {
+    for (const std::string& line : vht::skinpreview::CheckPreview(preview)) {
+      std::printf("%s [%s] %s\n", scene.Stem().c_str(), lang.c_str(), line.c_str());
+      ++*problems;
+    }
+  }
+  const QImage image = preview.window->RenderToImage(scale);
   if (!image.save(QString::fromStdString(out))) {
     std::fprintf(stderr, "skinpreview: cannot write %s\n", out.c_str());
     return false;
   }
-  std::printf("%s\n", out.c_str());
   return true;
 }
 
 int RenderAll(const Options& options) {
   vht::CreateDirectoryTree(options.all);
-  int missing = 0;
+  int problems = 0;
   bool ok = true;
   for (const std::string& lang : vht::skinpreview::PackLanguages()) {
-    for (const std::string& skin : vht::skinpreview::WindowLayouts()) {
-      std::string name = skin;
-      for (char& c : name) c = c == '/' ? '_' : c;
-      name = name.substr(0, name.rfind('.')) + "_" + lang + ".png";
-      ok = RenderOne(skin, lang, options.scale, vht::JoinPath(options.all, name), true, &missing) && ok;
+    for (const Scene& scene : vht::skinpreview::AllScenes()) {
+      const std::string out = vht::JoinPath(options.all, scene.Stem() + "_" + lang + ".png");
+      ok = RenderOne(scene, lang, options.scale, out, true, &problems) && ok;
     }
   }
-  if (missing) std::printf("%d text(s) with characters the font cannot draw\n", missing);
-  return ok && missing == 0 ? 0 : 1;
+  if (problems) std::printf("%d text problem(s)\n", problems);
+  return ok && problems == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -109,8 +122,9 @@ int RenderAll(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
-    std::fputs("usage: skinpreview --skin <folder/file.xml> --lang <code> --out <png> [--scale N] [--root DIR]\n"
-               "       skinpreview --all <folder> [--scale N] [--root DIR]\n", stderr);
+    std::fputs("usage: skinpreview --skin <folder/file.xml> [--state S] --lang <code> --out <png> [--scale N] [--root DIR]\n"
+               "       skinpreview --all <folder> [--scale N] [--root DIR]\n"
+               "       skinpreview --sheet <folder> [--root DIR]\n", stderr);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -122,6 +136,9 @@ int main(int argc, char** argv) {
   }
   if (!OpenSkin(options)) return 1;
   if (!options.all.empty()) return RenderAll(options);
-  int missing = 0;
-  return RenderOne(options.skin, options.lang, options.scale, options.out, false, &missing) ? 0 : 1;
+  if (!options.sheet.empty()) return vht::skinpreview::WriteContactSheets(options.sheet, &StartLanguage) ? 0 : 1;
+  if (options.state.empty()) options.state = vht::skinpreview::StatesOf(options.skin).front();
+  int problems = 0;
+  const bool ok = RenderOne({options.skin, options.state}, options.lang, options.scale, options.out, true, &problems);
+  return ok && problems == 0 ? 0 : 1;
 }

@@ -4,11 +4,8 @@
 #include <QRawFont>
 #include <QStandardPaths>
 
-#include <cstdio>
-
 #include "kit/fonts.h"
 #include "kit/label.h"
-#include "kit/window.h"
 #include "system/fonts/builtin_fonts.h"
 
 namespace vht::skinpreview {
@@ -54,18 +51,6 @@ bool SetUpBuiltinFonts() {
   return kit::IsLogicalFamilyMapped("system");
 }
 
-int ReportUndrawableText(kit::Window& window, const std::string& skin, const std::string& lang) {
-  int reported = 0;
-  window.Root()->ForEach([&](kit::Control* control) {
-    auto* label = dynamic_cast<kit::Label*>(control);
-    if (!label || label->Text().isEmpty()) return;
-    const QString missing = Undrawable(label->CurrentFont(), label->Text());
-    if (missing.isEmpty()) return;
-    ++reported;
-    std::printf("%s [%s] %s: cannot draw \"%s\" in \"%s\"\n", skin.c_str(), lang.c_str(),
-                label->Name().c_str(), missing.toStdString().c_str(), label->Text().toStdString().c_str());
-  });
-  return reported;
-}
+QString UndrawableCharacters(const kit::Label& label) { return Undrawable(label.CurrentFont(), label.Text()); }
 
 }  // namespace vht::skinpreview
