@@ -457,11 +457,16 @@ size_t DownloadManager::OnTaskData(DownloadTask* task, const char* data, size_t 
             std::to_string(task->begin) + ":end:" + std::to_string(task->end) +
             ":errno:" + std::to_string(errno));
     };
+    // After a failed or short write the rest of this answer could only land at the wrong
+    // offset: it is dropped, and the next attempt resumes at `begin`.
     if (::lseek(task->fd, task->begin, SEEK_SET) < 0) {
       failure("recv seek failed:");
+      task->bodyAccepted = 0;
     } else if (ssize_t written = ::write(task->fd, data, static_cast<size_t>(n)); written < 0) {
       failure("recv write failed:");
+      task->bodyAccepted = 0;
     } else {
+      if (written < n) task->bodyAccepted = 0;
       task->begin += written;
       AdvanceDigest(*task);
       if (TickDelta(task->lastFlushTick, pumpTick_) >= kPersistIntervalMs ||

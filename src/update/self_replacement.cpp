@@ -23,11 +23,18 @@ constexpr int kCallerExitTimeoutMs = 60000;
 void WaitForCaller() {
   const char* caller = std::getenv(kReplacerCallerVariable);
   long pid = caller != nullptr ? std::strtol(caller, nullptr, 10) : 0;
+  // A launcher this replacer relaunches must not inherit our caller.
+  ::unsetenv(kReplacerCallerVariable);
   if (pid > 1) {
     platform::WaitForProcessExit(pid, kCallerExitTimeoutMs);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(kFixedWaitMs));
   }
+}
+
+bool IsReplacerCopy(const std::string& path) {
+  auto slash = path.rfind('/');
+  return path.substr(slash == std::string::npos ? 0 : slash + 1) == kReplacerExecutable;
 }
 
 }  // namespace
@@ -56,7 +63,9 @@ int RunReplaceMode(const std::string& source, const std::string& target,
   system::ApplyBrowserRuntimeUpdate();
   system::ApplyFontUpdate();
   if (!relaunch.empty()) platform::StartProcess(relaunch, {}, {});
-  platform::DeleteRunningExecutable();
+  // Only the temporary copy removes itself: "launcher replace" typed by hand must not
+  // delete the launcher.
+  if (IsReplacerCopy(platform::RunningExecutablePath())) platform::DeleteRunningExecutable();
   return 0;
 }
 

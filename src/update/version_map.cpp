@@ -9,6 +9,13 @@
 
 namespace vht {
 
+namespace {
+
+// No file of a game is a TiB; a larger or negative size is a broken or hostile map.
+constexpr int64_t kMaxEntrySize = int64_t{1} << 40;
+
+}  // namespace
+
 bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error) {
   if (text.empty()) {
     if (error) *error = "empty version map";
@@ -31,6 +38,11 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
     VersionEntry entry;
     if (member["md5"].isString()) entry.md5 = member["md5"].asString();
     if (member["size"].isInt64()) entry.size = member["size"].asInt64();
+    if (entry.size < 0 || entry.size > kMaxEntrySize) {
+      map->clear();
+      if (error) *error = "refused size " + std::to_string(entry.size) + " of " + path;
+      return false;
+    }
     (*map)[path] = std::move(entry);
   }
   return true;

@@ -25,8 +25,8 @@ inline constexpr char kVersionKey[] = "version";
 
 // Parses either layout: {"list": {path: {"md5", "size"}}, "version": v} or the flat
 // {path: {"md5", "size"}, "version": {"md5": v}}. False for empty text, a JSON error
-// (its text in `error`), or a path that would leave its folder. Members that are not
-// objects are skipped.
+// (its text in `error`), a path that would leave its folder, or a size that is negative
+// or above 1 TiB. Members that are not objects are skipped.
 bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error);
 bool LoadVersionMap(const std::string& path, VersionMap* map, std::string* error);
 // The written layout: "list" and "version", one tab of indentation, keys in order.

@@ -1,6 +1,10 @@
 // File downloads against a real nginx and the fault server: chunking, resuming,
 // retries over base URLs, digest checks, cancel, and the bytes that reach the file.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +301,39 @@ TEST_F(FileTransfersTest, RangesBeyondTwoGibibytesResumeAndCheck) {
   ASSERT_EQ(servers.faults.Requests().size(), 1u);
   EXPECT_EQ(servers.faults.Requests()[0].range,
             "bytes=" + std::to_string(resumeAt) + "-" + std::to_string(size - 1));
+}
+
+}  // namespace
+}  // namespace vht::net::testing
+
+namespace vht::net::testing {
+namespace {
+
+// A write that fails part-way (here: the file-size limit) must not let the rest of the
+// answer land at the wrong offset: the next attempt resumes where the file really ends.
+TEST_F(FileTransfersTest, AWriteThatFailsNeverShiftsTheRestOfTheFile) {
+  const std::string content = PseudoRandomBytes(600000, 31);
+  servers.Publish("c/plain.bin", content);
+  ManagerHarness h(dir);
+  h.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit original{};
+  ::getrlimit(RLIMIT_FSIZE, &original);
+  rlimit limited = original;
+  limited.rlim_cur = 300000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  h.Download("c/plain.bin", Local("plain.bin"), "", static_cast<int64_t>(content.size()), 1);
+  bool writeFailed = h.PumpUntil(
+      [&] { return FileSize(Local("plain.bin")) >= 300000 && h.TraceText().find("recv write failed") != std::string::npos; },
+      20);
+  ::setrlimit(RLIMIT_FSIZE, &original);
+  ASSERT_TRUE(writeFailed) << h.TraceText();
+  ASSERT_TRUE(h.PumpUntilIdle(30));
+  ASSERT_EQ(h.finished.size(), 1u);
+  EXPECT_EQ(h.finished[0].code, 0) << h.finished[0].message;
+  std::string written;
+  ASSERT_TRUE(ReadWholeFile(Local("plain.bin"), &written));
+  EXPECT_TRUE(written == content) << "the file differs from what the server holds";
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace vht::patch {
 namespace {
 
 using test::BuildInnerBlock;
-using test::InnerBlockSpec;
+using test::InnerBlockParts;
 using test::ZlibEnvelope;
 
 constexpr char kPrevious[] = "the previous version";
@@ -65,7 +65,7 @@ int64_t Gib(int64_t n) { return n << 30; }
 struct SuccessCase {
   const char* name;
   std::string old;
-  InnerBlockSpec spec;
+  InnerBlockParts parts;
   std::string expected;
 };
 
@@ -93,7 +93,7 @@ TEST_F(PatchApplication, ControlEntriesAddCopyAndSeekThroughTheOldFile) {
   };
   for (const SuccessCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Prepare(c.old, ZlibEnvelope(BuildInnerBlock(c.spec)));
+    Prepare(c.old, ZlibEnvelope(BuildInnerBlock(c.parts)));
     StreamingApplyResult streaming = Streaming();
     EXPECT_EQ(streaming.code, kStreamingOk) << DescribeStreamingResult(streaming);
     EXPECT_EQ(dir.Read("out/streaming.bin"), c.expected);
@@ -111,15 +111,15 @@ struct FailureCase {
   std::string diagnostic;  // a prefix of one in-memory diagnostic
 };
 
-InnerBlockSpec WithLengths(InnerBlockSpec spec, int64_t controlLength, int64_t diffLength) {
-  spec.overrideLengths = true;
-  spec.controlLength = controlLength;
-  spec.diffLength = diffLength;
-  return spec;
+InnerBlockParts WithLengths(InnerBlockParts parts, int64_t controlLength, int64_t diffLength) {
+  parts.overrideLengths = true;
+  parts.controlLength = controlLength;
+  parts.diffLength = diffLength;
+  return parts;
 }
 
 TEST_F(PatchApplication, CorruptPatchesFailWithTheirStatusAndLeaveThePreviousFile) {
-  const InnerBlockSpec twoBytes = {.entries = {{0, 2, 0}}, .extra = "xy", .newSize = 2};
+  const InnerBlockParts twoBytes = {.entries = {{0, 2, 0}}, .extra = "xy", .newSize = 2};
   const std::vector<FailureCase> cases = {
       {"inner block shorter than its header", BuildInnerBlock(twoBytes).substr(0, 20), kStreamingBadHeader, 0,
        "fread("},

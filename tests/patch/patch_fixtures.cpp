@@ -16,16 +16,16 @@ std::string PatchIntegerBytes(int64_t value) {
   return bytes;
 }
 
-std::string BuildInnerBlock(const InnerBlockSpec& spec) {
+std::string BuildInnerBlock(const InnerBlockParts& parts) {
   std::string control;
-  for (const ControlEntry& e : spec.entries) {
+  for (const ControlEntry& e : parts.entries) {
     control += PatchIntegerBytes(e.add) + PatchIntegerBytes(e.copy) + PatchIntegerBytes(e.seek);
   }
-  control += spec.controlTail;
-  int64_t controlLength = spec.overrideLengths ? spec.controlLength : static_cast<int64_t>(control.size());
-  int64_t diffLength = spec.overrideLengths ? spec.diffLength : static_cast<int64_t>(spec.diff.size());
-  return spec.magic + PatchIntegerBytes(controlLength) + PatchIntegerBytes(diffLength) +
-         PatchIntegerBytes(spec.newSize) + control + spec.diff + spec.extra;
+  control += parts.controlTail;
+  int64_t controlLength = parts.overrideLengths ? parts.controlLength : static_cast<int64_t>(control.size());
+  int64_t diffLength = parts.overrideLengths ? parts.diffLength : static_cast<int64_t>(parts.diff.size());
+  return parts.magic + PatchIntegerBytes(controlLength) + PatchIntegerBytes(diffLength) +
+         PatchIntegerBytes(parts.newSize) + control + parts.diff + parts.extra;
 }
 
 std::string ZlibEnvelope(const std::string& inner, int64_t statedSize) {

@@ -19,7 +19,7 @@ struct ControlEntry {
 
 // An inner block: "BSDIFN40", the three lengths, then the blocks. The header fields are
 // taken from the blocks unless a test overrides them.
-struct InnerBlockSpec {
+struct InnerBlockParts {
   std::string magic = "BSDIFN40";
   std::vector<ControlEntry> entries;
   std::string diff;
@@ -33,7 +33,7 @@ struct InnerBlockSpec {
   std::string controlTail;
 };
 
-std::string BuildInnerBlock(const InnerBlockSpec& spec);
+std::string BuildInnerBlock(const InnerBlockParts& parts);
 
 // The envelope zlib's compress() makes, with `statedSize` as the inner length field
 // (the real length unless given).

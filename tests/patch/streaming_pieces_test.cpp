@@ -68,7 +68,7 @@ uintmax_t BytesIn(const std::string& folder) {
 
 struct QuitCase {
   const char* name;
-  test::InnerBlockSpec spec;
+  test::InnerBlockParts parts;
   int quitAtCall;  // 0: never
   int status;
   uintmax_t writtenWhenAsked;  // bytes on disk when the probe said quit
@@ -78,28 +78,28 @@ TEST(StreamingPieces, TheQuitProbeStopsAfterTheCurrentPiece) {
   const std::string large = Pattern(kAboveOnePiece);
   std::vector<QuitCase> cases;
   cases.push_back({"quit while copying", {}, 1, kWalkCopyFailed, kStreamingPieceSize});
-  cases.back().spec.entries = {{0, kAboveOnePiece, 0}};
-  cases.back().spec.extra = large;
-  cases.back().spec.newSize = kAboveOnePiece;
+  cases.back().parts.entries = {{0, kAboveOnePiece, 0}};
+  cases.back().parts.extra = large;
+  cases.back().parts.newSize = kAboveOnePiece;
   cases.push_back({"quit while adding", {}, 1, kWalkAddFailed, kStreamingPieceSize});
-  cases.back().spec.entries = {{kAboveOnePiece, 0, 0}};
-  cases.back().spec.diff = large;
-  cases.back().spec.newSize = kAboveOnePiece;
+  cases.back().parts.entries = {{kAboveOnePiece, 0, 0}};
+  cases.back().parts.diff = large;
+  cases.back().parts.newSize = kAboveOnePiece;
   cases.push_back({"quit between entries", {}, 1, kWalkQuit, 0});
-  cases.back().spec.entries = {{0, 10, 0}, {0, 10, 0}};
-  cases.back().spec.extra = large.substr(0, 20);
-  cases.back().spec.newSize = 20;
+  cases.back().parts.entries = {{0, 10, 0}, {0, 10, 0}};
+  cases.back().parts.extra = large.substr(0, 20);
+  cases.back().parts.newSize = 20;
   cases.push_back({"quit after a file smaller than one piece", {}, 1, kWalkQuit, 20});
-  cases.back().spec.entries = {{0, 20, 0}};
-  cases.back().spec.extra = large.substr(0, 20);
-  cases.back().spec.newSize = 20;
-  cases.push_back({"no quit", cases[0].spec, 0, 0, 0});
+  cases.back().parts.entries = {{0, 20, 0}};
+  cases.back().parts.extra = large.substr(0, 20);
+  cases.back().parts.newSize = 20;
+  cases.push_back({"no quit", cases[0].parts, 0, 0, 0});
 
   for (const QuitCase& c : cases) {
     SCOPED_TRACE(c.name);
     vht::test::TempDir dir;
     const std::string oldPath = dir.Write("old.bin", "");
-    const std::string patchPath = dir.Write("patch.bin", ZlibEnvelope(BuildInnerBlock(c.spec)));
+    const std::string patchPath = dir.Write("patch.bin", ZlibEnvelope(BuildInnerBlock(c.parts)));
     std::filesystem::create_directory(dir / "out");
     int calls = 0;
     uintmax_t writtenWhenAsked = 0;
@@ -111,7 +111,7 @@ TEST(StreamingPieces, TheQuitProbeStopsAfterTheCurrentPiece) {
     StreamingApplyResult result = ApplyPatchStreaming(oldPath, dir / "out/new.bin", patchPath, quit);
     if (c.quitAtCall == 0) {
       EXPECT_EQ(result.code, kStreamingOk);
-      EXPECT_EQ(std::filesystem::file_size(dir / "out/new.bin"), static_cast<uintmax_t>(c.spec.newSize));
+      EXPECT_EQ(std::filesystem::file_size(dir / "out/new.bin"), static_cast<uintmax_t>(c.parts.newSize));
       continue;
     }
     EXPECT_EQ(result.code, kStreamingApplyFailed);

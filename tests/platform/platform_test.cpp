@@ -201,12 +201,13 @@ TEST_F(PlatformTest, DiskFactsFollowTheNearestExistingFolder) {
 }
 
 TEST_F(PlatformTest, AutostartEntryQuotesThePathAndIsIdempotent) {
-  std::string exe = "/opt/My \"Games\"/$x/launcher";
+  std::string exe = "/opt/My \"Games\"/$x/100%/launcher";
   EXPECT_EQ(WriteAutostartEntry(exe), 1);
   EXPECT_EQ(WriteAutostartEntry(exe), 0);
   EXPECT_EQ(AutostartEntryTarget(), exe);
   std::string text = dir.Read("config/autostart/VHTLauncher.desktop");
-  EXPECT_NE(text.find(R"(Exec="/opt/My \\"Games\\"/\\$x/launcher")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(Exec="/opt/My \\"Games\\"/\\$x/100%%/launcher")"), std::string::npos) << text;
+  EXPECT_EQ(WriteAutostartEntry("/opt/a\nExec=/bin/evil"), -1);
   RemoveAutostartEntry();
   EXPECT_EQ(AutostartEntryTarget(), "");
   dir.Write("blocked", "a file where the folder should be");

@@ -37,6 +37,8 @@ TEST(VersionMapTest, RefusesBadTextAndPathsOutsideTheFolder) {
       {R"({"list": {"/etc/passwd": {"md5": "x"}}})", false, false},
       {R"({"list": {"a/../../b": {"md5": "x"}}})", false, false},
       {R"({"list": {"C:/x": {"md5": "x"}}})", false, false},
+      {R"({"list": {"a": {"md5": "x", "size": -1}}})", false, false},
+      {R"({"list": {"a": {"md5": "x", "size": 1125899906842624}}})", false, false},
       {R"({"list": {"ok": {"md5": "x"}, "skipped": 5}})", true, false},
       {"[]", true, false},
   };

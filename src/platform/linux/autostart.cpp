@@ -18,10 +18,11 @@ std::string QuoteExecArgument(const std::string& argument) {
     quoted += c;
   }
   quoted += '"';
-  // The Exec value itself is a desktop-entry string: backslashes are doubled again.
+  // The Exec value itself is a desktop-entry string: backslashes are doubled again and
+  // "%", which starts a field code there, is written as "%%".
   std::string escaped;
   for (char c : quoted) {
-    if (c == '\\') escaped += '\\';
+    if (c == '\\' || c == '%') escaped += c;
     escaped += c;
   }
   return escaped;
@@ -36,6 +37,8 @@ std::string EntryText(const std::string& executable) {
 }  // namespace
 
 int WriteAutostartEntry(const std::string& executable) {
+  // A line break in the path would add lines of its own to the entry.
+  if (executable.find_first_of("\r\n") != std::string::npos) return -1;
   std::string current;
   if (ReadWholeFile(EntryPath(), &current) && current == EntryText(executable)) return 0;
   CreateDirectoryTree(AutostartFolder());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -41,9 +42,19 @@ int64_t StartProcess(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_init(&actions);
   if (!options.workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
-  std::vector<char*> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  // An entry of extraEnvironment replaces an inherited one of the same name.
   std::vector<std::string> extra = options.extraEnvironment;
+  auto overridden = [&extra](std::string_view entry) {
+    std::string_view name = entry.substr(0, entry.find('='));
+    for (const auto& e : extra) {
+      if (std::string_view(e).substr(0, e.find('=')) == name) return true;
+    }
+    return false;
+  };
+  std::vector<char*> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!overridden(*e)) environment.push_back(*e);
+  }
   for (auto& e : extra) environment.push_back(e.data());
   environment.push_back(nullptr);
   pid_t pid = -1;
