@@ -2,7 +2,9 @@
 // talk. An endpoint is a Unix-domain socket "<name>" in the runtime folder; each
 // connection carries one or more frames (u32 message, u64 wParam, i64 lParam,
 // u32 payload length, payload; little-endian). Only peers of the same user are
-// accepted, on both sides.
+// accepted, on both sides. Nothing waits long on a peer: a connect to an owner that
+// stopped accepting fails at once, a send gives up after 2 s, and a connection gets at
+// most 2 s to deliver its frames.
 //
 // The listening side owns a MessageEndpoint; it receives frames on its own thread
 // and hands them to the callback there (the owner posts them to its thread).

@@ -2,7 +2,9 @@
 // across processes, process start with argument vectors, disk facts, autostart.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +215,38 @@ TEST_F(PlatformTest, AutostartEntryQuotesThePathAndIsIdempotent) {
   dir.Write("blocked", "a file where the folder should be");
   ::setenv("XDG_CONFIG_HOME", (dir / "blocked").c_str(), 1);
   EXPECT_EQ(WriteAutostartEntry(exe), -1);
+}
+
+}  // namespace
+}  // namespace vht::platform
+
+namespace vht::platform {
+namespace {
+
+// An owner that stopped accepting (a hung game or launcher) must not hang its callers.
+TEST_F(PlatformTest, AnEndpointThatStoppedAcceptingIsNotLiveAndDoesNotBlock) {
+  std::string path = RuntimeFolder() + "/_VHT_GAME_.9";
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> queued;  // fill the backlog; nobody ever accepts
+  for (int i = 0; i < 64; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(IsEndpointLive("_VHT_GAME_.9"));
+  EXPECT_FALSE(SendFrame("_VHT_GAME_.9", {2525, 0, 0, {}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  for (int fd : queued) ::close(fd);
+  ::close(listener);
 }
 
 }  // namespace

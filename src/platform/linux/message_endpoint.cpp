@@ -1,6 +1,7 @@
 #include "platform/message_endpoint.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +19,7 @@ namespace vht::platform {
 namespace {
 
 constexpr int kReadTimeoutMs = 2000;  // a peer that stalls mid-frame is dropped
+constexpr int kSendTimeoutMs = 2000;  // a receiver that stopped reading is given up
 constexpr size_t kHeaderSize = 4 + 8 + 8 + 4;
 
 void PutLe(std::string& out, uint64_t value, int bytes) {
@@ -46,15 +49,20 @@ bool PeerIsSameUser(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
 }
 
-// A connected socket to `name` whose owner is this user, or -1.
+// A connected socket to `name` whose owner is this user, or -1. The connect does not
+// wait: an endpoint whose owner stopped accepting is not live. Sends give up after
+// kSendTimeoutMs.
 int Connect(const std::string& name) {
   sockaddr_un address;
   std::string path;
   if (!SocketAddress(name, &address, &path)) return -1;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      !PeerIsSameUser(fd)) {
+  timeval timeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+  bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                   PeerIsSameUser(fd) && ::fcntl(fd, F_SETFL, 0) == 0 &&
+                   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
+  if (!connected) {
     ::close(fd);
     return -1;
   }
@@ -154,6 +162,9 @@ void MessageEndpoint::Serve() {
 }
 
 void MessageEndpoint::ReadConnection(int fd) {
+  // One connection gets at most kReadTimeoutMs in all, so a peer that trickles bytes
+  // can neither hold other senders off nor delay the endpoint's destruction for long.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
   std::string buffer;
   char chunk[4096];
   for (;;) {
@@ -164,8 +175,11 @@ void MessageEndpoint::ReadConnection(int fd) {
       handler_(frame);
     }
     if (used < 0) return;
-    pollfd p = {fd, POLLIN, 0};
-    if (::poll(&p, 1, kReadTimeoutMs) <= 0) return;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(p, 2, static_cast<int>(left.count())) <= 0 || p[1].revents) return;
     ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
