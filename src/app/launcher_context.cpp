@@ -148,8 +148,12 @@ void LauncherContext::LoadGid() {
 
 SettingsChanges LauncherContext::ApplySettings(const UserSettings& edited) {
   std::string executable = JoinPath(moduleFolder_, kLauncherExecutable);
-  SettingsChanges changes = ApplySettingsChanges(
-      settings, edited, [&](bool enabled) { return system::SetAutostart(enabled, executable); });
+  SettingsChanges changes;
+  {
+    std::lock_guard lock(settingsMutex_);
+    changes = ApplySettingsChanges(
+        settings, edited, [&](bool enabled) { return system::SetAutostart(enabled, executable); });
+  }
   if (changes.any) SaveUserSettings();
   net::DownloadManager& downloads = net::DownloadManager::Instance();
   if (changes.downloadLimit) downloads.ApplySpeedLimit(0);
@@ -162,6 +166,21 @@ SettingsChanges LauncherContext::ApplySettings(const UserSettings& edited) {
                                         settings.EffectivePreDownloadLimit()});
   }
   return changes;
+}
+
+UserSettings LauncherContext::SettingsSnapshot() const {
+  std::lock_guard lock(settingsMutex_);
+  return settings;
+}
+
+void LauncherContext::SetUiLanguageCode(const std::string& code) {
+  std::lock_guard lock(settingsMutex_);
+  uiLanguageCode_ = code;
+}
+
+std::string LauncherContext::UiLanguageCode() const {
+  std::lock_guard lock(settingsMutex_);
+  return uiLanguageCode_;
 }
 
 void LauncherContext::SetMainWindow(WindowMessageSink sink) { mainWindow_ = std::move(sink); }
@@ -189,19 +208,19 @@ void LauncherContext::OpenLink(const std::string& keyOrUrl, bool byKey) {
 }
 
 const std::string& LauncherContext::GetLocalIp() {
-  if (localIpResolved_) return localIp_;
-  localIpResolved_ = true;
-  char host[256] = {};
-  addrinfo hints {};
-  hints.ai_family = AF_INET;
-  addrinfo* result = nullptr;
-  if (::gethostname(host, sizeof host - 1) == 0 &&
-      ::getaddrinfo(host, nullptr, &hints, &result) == 0 && result != nullptr) {
-    char text[INET_ADDRSTRLEN] = {};
-    auto* address = reinterpret_cast<sockaddr_in*>(result->ai_addr);
-    if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) localIp_ = text;
-  }
-  if (result) ::freeaddrinfo(result);
+  std::call_once(localIpOnce_, [this] {
+    char host[256] = {};
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    addrinfo* result = nullptr;
+    if (::gethostname(host, sizeof host - 1) == 0 &&
+        ::getaddrinfo(host, nullptr, &hints, &result) == 0 && result != nullptr) {
+      char text[INET_ADDRSTRLEN] = {};
+      auto* address = reinterpret_cast<sockaddr_in*>(result->ai_addr);
+      if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) localIp_ = text;
+    }
+    if (result) ::freeaddrinfo(result);
+  });
   return localIp_;
 }
 

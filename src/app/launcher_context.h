@@ -3,14 +3,16 @@
 // the download log, the player id, the version strings, and the hand-over of window
 // messages and dialogs to the UI thread.
 //
-// Initialize() fills it on the UI thread before the worker starts. It has no lock:
-// the settings are written only on the UI thread, pipeline fields only on the
-// worker, and windows are reached only through the posted hand-over functions.
+// Initialize() fills it on the UI thread before the worker starts. The settings are
+// written only on the UI thread, under a lock, and the worker reads them through
+// SettingsSnapshot(); pipeline fields are written only on the worker; windows are
+// reached only through the posted hand-over functions.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,11 @@ class LauncherContext {
   // Takes the edited copy of the settings window: stores what changed, saves, and
   // passes limit and report changes on. UI thread.
   SettingsChanges ApplySettings(const UserSettings& edited);
+  // A copy of the settings, safe to take on any thread.
+  UserSettings SettingsSnapshot() const;
+  // The code of the language file the windows loaded ("zh_CN" until they load one).
+  void SetUiLanguageCode(const std::string& code);
+  std::string UiLanguageCode() const;
 
   // Window hand-over. The main window registers its message sink on the UI thread;
   // PostToMainWindow may be called from any thread and delivers on the UI thread, in
@@ -80,7 +87,7 @@ class LauncherContext {
   void OpenLink(const std::string& keyOrUrl, bool byKey);
   void SetLinkOpener(LinkOpener opener) { linkOpener_ = std::move(opener); }
 
-  // The first IPv4 address of the host's own name, resolved once.
+  // The first IPv4 address of the host's own name, resolved once; any thread.
   const std::string& GetLocalIp();
 
   bool GameExecutableExists(const std::string& folder) const;
@@ -128,9 +135,6 @@ class LauncherContext {
   std::string activityAddr;
   bool forceLauncherUpdate = false;
 
-  // The code of the language file the windows loaded; "zh_CN" until they load one.
-  std::string uiLanguageCode = "zh_CN";
-
   std::string localLauncherVersion = "1.0.0";
   std::string localGameVersion;
   std::string localGameVersionDisplay;
@@ -154,7 +158,9 @@ class LauncherContext {
   std::string moduleFolder_;
   WindowMessageSink mainWindow_;
   LinkOpener linkOpener_;
-  bool localIpResolved_ = false;
+  mutable std::mutex settingsMutex_;  // held by the UI thread while it changes `settings`
+  std::string uiLanguageCode_ = "zh_CN";
+  std::once_flag localIpOnce_;
   std::string localIp_;
 };
 

@@ -12,19 +12,20 @@ constexpr char kGameInstanceName[] = "_Tarn_Instance_";
 }  // namespace
 
 net::LauncherFacts CurrentLauncherFacts(LauncherContext& context) {
+  const UserSettings settings = context.SettingsSnapshot();
   net::LauncherFacts facts;
   facts.gid = context.gid;
   facts.installPackageType = context.installPackageType;
-  facts.languageCode = context.settings.languageCode;
-  facts.uiLanguageCode = context.uiLanguageCode;
+  facts.languageCode = settings.languageCode;
+  facts.uiLanguageCode = context.UiLanguageCode();
   facts.localGameVersion = context.localGameVersion;
   facts.remoteGameVersion = context.remoteGameVersion;
   facts.lastRemoteVersion = context.lastRemoteVersion;
-  facts.gamePath = context.settings.gamePath;
+  facts.gamePath = settings.gamePath;
   facts.launcherFolder = context.BaseFolder();
   facts.localIp = context.GetLocalIp();
-  facts.downloadSpeedSetting = context.settings.downloadSpeed;
-  int64_t freeBytes = platform::FreeDiskSpace(context.settings.gamePath);
+  facts.downloadSpeedSetting = settings.downloadSpeed;
+  int64_t freeBytes = platform::FreeDiskSpace(settings.gamePath);
   facts.freeGameDiskGiB = freeBytes > 0 ? static_cast<double>(freeBytes) / 1073741824.0 : 0.0;
   facts.preDownloadMatches = !context.preDownloadVersion.empty();
   facts.gameRunning = platform::InstanceLock::IsHeld(kGameInstanceName);
@@ -44,7 +45,7 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context) {
   env.saveFolder = context.SaveFolder();
   env.useWebExtraParam = [&context] { return context.useWebExtraParam; };
   env.speedSettings = [&context] {
-    const UserSettings& s = context.settings;
+    const UserSettings s = context.SettingsSnapshot();
     return net::SpeedSettings{s.downloadLimit, s.downloadSpeed, s.predlcLimit, s.predlcSpeed};
   };
   env.postToMainWindow = [&context](uint32_t message, uint64_t wParam, int64_t lParam) {

@@ -26,9 +26,9 @@ class ContextTest : public testing::Test {
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");
   }
-  LauncherContext Started() {
-    LauncherContext context(dir.path(), dir.path());
-    context.Initialize();
+  std::unique_ptr<LauncherContext> Started() {
+    auto context = std::make_unique<LauncherContext>(dir.path(), dir.path());
+    context->Initialize();
     return context;
   }
   Json::Value SavedJson(const std::string& name) {
@@ -41,7 +41,8 @@ class ContextTest : public testing::Test {
 
 TEST_F(ContextTest, FirstStartProposesTheDefaultFolderAndWritesDefaults) {
   ::setenv("LANG", "ru_RU.UTF-8", 1);
-  LauncherContext context = Started();
+  auto started = Started();
+  LauncherContext& context = *started;
   EXPECT_TRUE(context.isFirstLaunch);
   EXPECT_TRUE(context.closeChoicePending);
   EXPECT_EQ(context.settings.gamePath, dir.path() + "/Varnholt Game");
@@ -56,14 +57,16 @@ TEST_F(ContextTest, FirstStartProposesTheDefaultFolderAndWritesDefaults) {
 
 TEST_F(ContextTest, FirstStartBesideTheGameProposesThatFolder) {
   dir.Write("TARN.exe", "game");
-  LauncherContext context = Started();
+  auto started = Started();
+  LauncherContext& context = *started;
   EXPECT_EQ(context.settings.gamePath, dir.path());
 }
 
 TEST_F(ContextTest, LaterStartKeepsSettingsAndRewritesOnlyAMissingLog) {
   dir.Write("save/EnvConfig.json", R"({"gamePath": "/games/v", "downloadSpeed": "fast"})");
   dir.Write("save/Log.json", R"({"firstInstall": false, "downloadSize": 12345678901, "downloadVersion": 3})");
-  LauncherContext context = Started();
+  auto started = Started();
+  LauncherContext& context = *started;
   EXPECT_FALSE(context.isFirstLaunch);
   EXPECT_EQ(context.settings.gamePath, "/games/v");
   EXPECT_EQ(context.settings.downloadSpeed, 4096);
@@ -72,7 +75,8 @@ TEST_F(ContextTest, LaterStartKeepsSettingsAndRewritesOnlyAMissingLog) {
   EXPECT_EQ(context.downloadLog.downloadVersion, "");
 
   std::remove((dir / "save/Log.json").c_str());
-  LauncherContext again = Started();
+  auto restarted = Started();
+  LauncherContext& again = *restarted;
   EXPECT_TRUE(again.downloadLog.firstInstall);
   EXPECT_TRUE(SavedJson("Log.json")["firstInstall"].asBool());
 }
@@ -90,7 +94,8 @@ TEST_F(ContextTest, LanguageIndexRules) {
     dir.Write("save/EnvConfig.json", std::string(R"({"languageType": )") + c.stored + "}");
     Overrides() = RunOverrides{};
     if (c.overrideCode) Overrides().SetLanguage(c.overrideCode);
-    LauncherContext context = Started();
+    auto started = Started();
+    LauncherContext& context = *started;
     EXPECT_EQ(context.settings.languageType, c.index) << c.stored << " " << (c.overrideCode ? c.overrideCode : "");
     EXPECT_EQ(context.settings.languageCode, c.code);
   }
@@ -99,7 +104,8 @@ TEST_F(ContextTest, LanguageIndexRules) {
 TEST_F(ContextTest, GateConfigAcceptsAStringOrAnArray) {
   dir.Write("save/setting.json", R"({"GateKey": "K", "GateURLs": "https://g/", "DlcURLs": ["a", 5, "b"],
       "QaGate": true, "RefreshInterval": 10, "UpdateInterval": null, "TrackURL": 7, "CaFile": "/ca.pem"})");
-  LauncherContext context = Started();
+  auto started = Started();
+  LauncherContext& context = *started;
   EXPECT_EQ(context.gateKey, "K");
   EXPECT_EQ(context.gateUrls, std::vector<std::string>{"https://g/"});
   EXPECT_EQ(context.dlcUrls, (std::vector<std::string>{"a", "b"}));
@@ -113,22 +119,23 @@ TEST_F(ContextTest, GateConfigAcceptsAStringOrAnArray) {
 TEST_F(ContextTest, GidOfTheLauncherWinsOverTheGames) {
   dir.Write("save/EnvConfig.json", R"({"gamePath": ")" + dir.path() + R"(/game"})");
   dir.Write("game/save/gid.txt", "from-game");
-  EXPECT_EQ(Started().gid, "from-game");
+  EXPECT_EQ(Started()->gid, "from-game");
   dir.Write("save/gid.txt", "from-launcher");
-  EXPECT_EQ(Started().gid, "from-launcher");
+  EXPECT_EQ(Started()->gid, "from-launcher");
 }
 
 TEST_F(ContextTest, InstallPackageType) {
-  EXPECT_EQ(Started().installPackageType, "");
+  EXPECT_EQ(Started()->installPackageType, "");
   dir.Write("save/extra_config.txt", R"({"install_package_type": "full"})");
-  EXPECT_EQ(Started().installPackageType, "full");
+  EXPECT_EQ(Started()->installPackageType, "full");
   dir.Write("save/extra_config.txt", R"({"install_package_type": 1})");
-  EXPECT_EQ(Started().installPackageType, "");
+  EXPECT_EQ(Started()->installPackageType, "");
 }
 
 TEST_F(ContextTest, ApplySettingsSavesOnlyWhenSomethingChanged) {
   ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  LauncherContext context = Started();
+  auto started = Started();
+  LauncherContext& context = *started;
   std::remove((dir / "save/EnvConfig.json").c_str());
   EXPECT_FALSE(context.ApplySettings(context.settings).any);
   EXPECT_FALSE(std::ifstream(dir / "save/EnvConfig.json").good());
