@@ -153,6 +153,7 @@ class DownloadManager {
   void OnTransferDone(CURL* handle, CURLcode result);
   int CheckChunk(DownloadTask& task);
   void RetryOrFail(TaskPtr task, int32_t code, const std::string& message);
+  void FailFile(DownloadTask& task, int32_t code, const std::string& message);
   bool AdvanceAttempt(DownloadTask& task) const;
   void RestartAfterDigestMismatch(TaskPtr task);
   CURL* TakeHandle();

@@ -212,7 +212,7 @@ void DownloadManager::StartPendingTasks() {
     } else if (AdvanceAttempt(*task)) {
       pendingTasks_.push_back(std::move(task));
     } else {
-      FinishTask(*task, -2, failure, running_);
+      FailFile(*task, -2, failure);
     }
   }
 }
@@ -323,7 +323,21 @@ void DownloadManager::RetryOrFail(TaskPtr task, int32_t code, const std::string&
     return;
   }
   if (code == -3) Trace(task->remotePath + ":" + message);
-  FinishTask(*task, code, message, running_);
+  FailFile(*task, code, message);
+}
+
+// A file reports its result once: when one of its ranges has failed for good, its other
+// ranges stop without a report of their own; their progress stays in the resume record.
+void DownloadManager::FailFile(DownloadTask& task, int32_t code, const std::string& message) {
+  auto sibling = [&task](const TaskPtr& t) { return t->localPath == task.localPath; };
+  for (TaskPtr& t : runningTasks_) {
+    if (!sibling(t)) continue;
+    PersistChunk(*t);
+    FinishTask(*t, 0, "stopped", false);
+  }
+  std::erase_if(runningTasks_, sibling);
+  std::erase_if(pendingTasks_, sibling);
+  FinishTask(task, code, message, running_);
 }
 
 // A range without digest counts as done once it has arrived whole; a file with one is

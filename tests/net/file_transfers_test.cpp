@@ -338,3 +338,20 @@ TEST_F(FileTransfersTest, AWriteThatFailsNeverShiftsTheRestOfTheFile) {
 
 }  // namespace
 }  // namespace vht::net::testing
+
+namespace vht::net::testing {
+namespace {
+
+TEST_F(FileTransfersTest, AFileOfSeveralChunksReportsItsFailureOnce) {
+  ManagerHarness h(dir);
+  h.manager.SetActiveBaseUrls({"http://127.0.0.1:1/"});  // nothing listens there
+  h.Download("c/big.bin", Local("big.bin"), "0123456789abcdef0123456789abcdef", 100 << 20, 7);
+  ASSERT_TRUE(h.PumpUntilIdle(30));
+  ASSERT_EQ(h.finished.size(), 1u);
+  EXPECT_EQ(h.finished[0].taskId, 7);
+  EXPECT_EQ(h.finished[0].code, -3);
+  EXPECT_TRUE(FileExists(ResumePath(Local("big.bin"))));
+}
+
+}  // namespace
+}  // namespace vht::net::testing
