@@ -6,6 +6,20 @@
 
 namespace vht::kit {
 
+bool Combo::SetAttribute(std::string_view name, std::string_view value) {
+  const std::pair<const char*, QColor*> colors[] = {
+      {"listbkcolor", &listColor_},        {"listbordercolor", &listBorderColor_},
+      {"listtextcolor", &listTextColor_},  {"listhotcolor", &listHotColor_},
+      {"listhottextcolor", &listHotTextColor_}};
+  for (const auto& [attribute, color] : colors) {
+    if (name == attribute) {
+      *color = ColorValue(value);
+      return true;
+    }
+  }
+  return Button::SetAttribute(name, value);
+}
+
 void Combo::AddItem(const QString& text, const std::string& textId) {
   items_.push_back({textId.empty() ? text : Resources::Instance().Text(textId), textId});
   if (current_ < 0) SelectItem(0);
@@ -43,6 +57,7 @@ void Combo::OpenList() {
   menu->setFont(CurrentFont());
   menu->setMinimumWidth(Rect().width());
   menu->setLayoutDirection(window->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  menu->setStyleSheet(ListStyle());
   for (int i = 0; i < Count(); ++i) {
     QAction* action = menu->addAction(items_[i].text);
     action->setCheckable(true);
@@ -52,6 +67,18 @@ void Combo::OpenList() {
     });
   }
   menu->popup(window->mapToGlobal(Rect().bottomLeft()));
+}
+
+QString Combo::ListStyle() const {
+  // Only the colours the skin gives; the rest stays the platform's.
+  auto rule = [](const char* property, const QColor& color) {
+    return color.isValid() ? QString("%1: %2;").arg(property, color.name(QColor::HexArgb)) : QString();
+  };
+  QString style = "QMenu {" + rule("background-color", listColor_) + rule("color", listTextColor_);
+  if (listBorderColor_.isValid()) style += "border: 1px solid " + listBorderColor_.name(QColor::HexArgb) + ";";
+  style += "} QMenu::item { padding: 7px 16px; }";
+  style += "QMenu::item:selected {" + rule("background-color", listHotColor_) + rule("color", listHotTextColor_) + "}";
+  return style;
 }
 
 void Combo::PaintText(QPainter& painter) {

@@ -1,6 +1,7 @@
 // Combo is a drop-down list: a button showing the current item and an arrow; a click
 // opens the list under it, and choosing an item selects it and fires kSelect with its
-// index. Items are texts or language keys. Owned by the parent box; UI thread.
+// index. Items are texts or language keys. The open list takes its colours from the
+// "list…color" attributes. Owned by the parent box; UI thread.
 #pragma once
 
 #include "kit/button.h"
@@ -10,6 +11,7 @@ namespace vht::kit {
 class Combo : public Button {
  public:
   std::string_view TypeName() const override { return "Combo"; }
+  bool SetAttribute(std::string_view name, std::string_view value) override;
   void AddItem(const QString& text, const std::string& textId = {});
   int Count() const { return static_cast<int>(items_.size()); }
   QString ItemText(int index) const;
@@ -25,12 +27,15 @@ class Combo : public Button {
 
  private:
   void OpenList();
+  QString ListStyle() const;
   struct Item {
     QString text;
     std::string textId;
   };
   std::vector<Item> items_;
   int current_ = -1;
+  // The open list: ground, border, item text, and the item under the pointer.
+  QColor listColor_, listBorderColor_, listTextColor_, listHotColor_, listHotTextColor_;
 };
 
 }  // namespace vht::kit

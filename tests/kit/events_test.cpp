@@ -210,6 +210,19 @@ TEST_F(EventsTest, ComboListSelectsAnItem) {
   EXPECT_EQ(window->rootEvents.back().index, 1);
 }
 
+TEST_F(EventsTest, ComboListWearsTheSkinsColours) {
+  Open(R"(<VBox><Combo name="combo" height="30" listbkcolor="#FF203040" listhotcolor="#FFC08020">
+      <Item text="First"/><Item text="Second"/></Combo></VBox>)");
+  Click("combo");
+  auto* list = window->findChild<QMenu*>();
+  ASSERT_TRUE(list);
+  list->setActiveAction(list->actions()[1]);
+  const QImage drawn = list->grab().toImage();
+  EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 2), QColor(0x20, 0x30, 0x40));
+  const QRect second = list->actionGeometry(list->actions()[1]);
+  EXPECT_EQ(drawn.pixelColor(second.left() + 3, second.center().y()), QColor(0xC0, 0x80, 0x20));
+}
+
 TEST_F(EventsTest, HotImageFadesIn) {
   QImage red(4, 4, QImage::Format_ARGB32);
   red.fill(Qt::red);

@@ -50,9 +50,10 @@ QSize Arrange(std::vector<Tile>& tiles) {
   return QSize(kRowWidth, y + rowHeight + kGap);
 }
 
-QImage Compose(std::vector<Tile>& tiles, const QString& title) {
+QImage Compose(std::vector<Tile>& tiles, const QString& title, qreal scale) {
   const QSize size = Arrange(tiles) + QSize(0, 56);
-  QImage sheet(size, QImage::Format_ARGB32_Premultiplied);
+  QImage sheet(size * scale, QImage::Format_ARGB32_Premultiplied);
+  sheet.setDevicePixelRatio(scale);
   sheet.fill(kSheetGround);
   QPainter painter(&sheet);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -85,7 +86,7 @@ bool Save(const QImage& image, const std::string& path) {
 // The per-language sheets side by side at a third of their size.
 QImage Overview(const std::vector<std::pair<std::string, QImage>>& sheets) {
   constexpr int kColumns = 3;
-  const QSize cell = sheets.front().second.size() / 3;
+  const QSize cell = sheets.front().second.deviceIndependentSize().toSize() / 3;
   const int rows = (int(sheets.size()) + kColumns - 1) / kColumns;
   QImage overview(QSize(kColumns * (cell.width() + kGap) + kGap, rows * (cell.height() + kGap) + kGap),
                   QImage::Format_ARGB32_Premultiplied);
@@ -94,7 +95,7 @@ QImage Overview(const std::vector<std::pair<std::string, QImage>>& sheets) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   for (size_t i = 0; i < sheets.size(); ++i) {
     const QPoint at(kGap + int(i % kColumns) * (cell.width() + kGap), kGap + int(i / kColumns) * (cell.height() + kGap));
-    painter.drawImage(QRect(at, sheets[i].second.size() / 3), sheets[i].second);
+    painter.drawImage(QRect(at, cell), sheets[i].second);
   }
   return overview;
 }
@@ -106,7 +107,7 @@ const std::vector<std::string>& SheetLanguages() {
   return languages;
 }
 
-bool WriteContactSheets(const std::string& folder, bool (*startLanguage)(const std::string&)) {
+bool WriteContactSheets(const std::string& folder, qreal scale, bool (*startLanguage)(const std::string&)) {
   CreateDirectoryTree(folder);
   std::vector<std::pair<std::string, QImage>> sheets;
   for (const std::string& lang : SheetLanguages()) {
@@ -118,9 +119,9 @@ bool WriteContactSheets(const std::string& folder, bool (*startLanguage)(const s
         std::fprintf(stderr, "skinpreview: cannot build %s %s\n", scene.skin.c_str(), scene.state.c_str());
         return false;
       }
-      tiles.push_back({QString::fromStdString(scene.Stem()), preview.window->RenderToImage(1.0), {}});
+      tiles.push_back({QString::fromStdString(scene.Stem()), preview.window->RenderToImage(scale), {}});
     }
-    QImage sheet = Compose(tiles, QString::fromStdString("Varnholt launcher — " + lang));
+    QImage sheet = Compose(tiles, QString::fromStdString("Varnholt launcher — " + lang), scale);
     if (!Save(sheet, JoinPath(folder, "contact_" + lang + ".png"))) return false;
     sheets.emplace_back(lang, std::move(sheet));
   }

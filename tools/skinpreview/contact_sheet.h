@@ -4,6 +4,8 @@
 // message and option boxes; plus one overview of all languages. UI thread.
 #pragma once
 
+#include <QtGlobal>
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,9 @@ namespace vht::skinpreview {
 const std::vector<std::string>& SheetLanguages();
 
 // Writes contact_<lang>.png for each sheet language and contact_sheet.png into
-// `folder`; false when a window cannot be built or a file cannot be written.
-// `startLanguage` makes a language current before its windows are rendered.
-bool WriteContactSheets(const std::string& folder, bool (*startLanguage)(const std::string&));
+// `folder`, the windows drawn at `scale` device pixels per layout pixel; false when a
+// window cannot be built or a file cannot be written. `startLanguage` makes a language
+// current before its windows are rendered.
+bool WriteContactSheets(const std::string& folder, qreal scale, bool (*startLanguage)(const std::string&));
 
 }  // namespace vht::skinpreview

@@ -1,7 +1,7 @@
 // skinpreview renders the window layouts of the resource pack offscreen to PNG files:
 //   skinpreview --skin main/skin.xml [--state download] --lang ar --out x.png [--scale 2] [--root DIR]
 //   skinpreview --all DIR [--scale 2] [--root DIR]
-//   skinpreview --sheet DIR [--root DIR]
+//   skinpreview --sheet DIR [--scale 2] [--root DIR]
 // --all renders every window in each of its states in every language of the pack and
 // checks every text on it, including the other texts its labels can take: each must be
 // drawable with the built-in fonts and fit its control. It prints one line per problem
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options)) {
     std::fputs("usage: skinpreview --skin <folder/file.xml> [--state S] --lang <code> --out <png> [--scale N] [--root DIR]\n"
                "       skinpreview --all <folder> [--scale N] [--root DIR]\n"
-               "       skinpreview --sheet <folder> [--root DIR]\n", stderr);
+               "       skinpreview --sheet <folder> [--scale N] [--root DIR]\n", stderr);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
   }
   if (!OpenSkin(options)) return 1;
   if (!options.all.empty()) return RenderAll(options);
-  if (!options.sheet.empty()) return vht::skinpreview::WriteContactSheets(options.sheet, &StartLanguage) ? 0 : 1;
+  if (!options.sheet.empty()) {
+    return vht::skinpreview::WriteContactSheets(options.sheet, options.scale, &StartLanguage) ? 0 : 1;
+  }
   if (options.state.empty()) options.state = vht::skinpreview::StatesOf(options.skin).front();
   int problems = 0;
   const bool ok = RenderOne({options.skin, options.state}, options.lang, options.scale, options.out, true, &problems);
