@@ -170,9 +170,11 @@ Drawing ChineseLogo(const QString& family, const QString& name) {
   };
 }
 
-// The window icon of the caption band: the peaks on a dark tile.
-Drawing Icon() {
-  return [](QPainter& p) {
+// The window icon: the peaks on a dark tile, drawn on an 18-pixel grid and scaled to
+// `size` (the caption band's 18, the tray's and task bar's 64).
+Drawing Icon(qreal size) {
+  return [size](QPainter& p) {
+    p.scale(size / 18, size / 18);
     p.setPen(QPen(WithAlpha(kAccent, 140), 1));
     p.setBrush(QColor(0x1A, 0x1F, 0x28));
     p.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 4, 4);
@@ -429,7 +431,8 @@ std::vector<ImageSpec> ArtImages(const Faces& faces) {
       {"main/logo_zh_CN", {400, 124}, ChineseLogo(faces.cjkBold, QStringLiteral(u"瓦恩霍尔特"))},
       {"main/logo_zh_TW", {400, 124}, ChineseLogo(faces.cjkBold, QStringLiteral(u"瓦恩霍爾特"))},
       {"main/logo_channel", {400, 124}, LatinLogo(false)},
-      {"main/icon", {18, 18}, Icon()},
+      {"main/icon", {18, 18}, Icon(18)},
+      {"main/app_icon", {64, 64}, Icon(64)},
       {"main/badge_age", {52, 64}, Badge(faces.latinBold, QStringLiteral("12+"), false)},
       {"main/badge_playtime", {52, 64}, Badge(faces.latinBold, QString(), true)},
       {"main/background", {1340, 750}, MainBackground()},
