@@ -177,13 +177,28 @@ std::string JoinPath(std::string_view folder, std::string_view relative) {
   return out;
 }
 
-std::string ExecutableFolder() {
+std::string ParentFolder(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+void CreateParentFolders(const std::string& path) {
+  std::string parent = ParentFolder(path);
+  if (!parent.empty()) CreateDirectoryTree(parent);
+}
+
+std::string ExecutablePath() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer, static_cast<size_t>(n));
-  auto slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ExecutableFolder() {
+  std::string path = ExecutablePath();
+  return path.empty() ? "." : ParentFolder(path);
 }
 
 }  // namespace vht

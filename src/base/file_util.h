@@ -35,9 +35,16 @@ std::vector<std::string> ListSubfolders(const std::string& folder);
 std::vector<std::string> ListFilesRecursive(const std::string& folder,
                                             const std::set<std::string>& skip = {});
 
+// The folder part of a path ("" for a bare name) and the name part.
+std::string ParentFolder(const std::string& path);
+std::string BaseName(const std::string& path);
+// Creates the folders above `path`; failures are ignored.
+void CreateParentFolders(const std::string& path);
+
 // Joins a folder and a relative path with exactly one "/".
 std::string JoinPath(std::string_view folder, std::string_view relative);
-// The folder of the running executable, without a trailing separator.
+// The running executable's full path, and its folder without a trailing separator.
+std::string ExecutablePath();
 std::string ExecutableFolder();
 
 }  // namespace vht

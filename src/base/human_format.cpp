@@ -26,4 +26,10 @@ std::string FormatDurationText(int64_t seconds) {
   return text;
 }
 
+std::string FormatThreeDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
 }  // namespace vht

@@ -10,5 +10,7 @@ namespace vht {
 
 std::string FormatSizeText(int64_t bytes);
 std::string FormatDurationText(int64_t seconds);
+// "%.3f", the form usage reports give speeds and sizes in.
+std::string FormatThreeDecimals(double value);
 
 }  // namespace vht

@@ -1,7 +1,8 @@
 // WorkerThread owns an OS thread running a WorkerLoop registered under an id.
-// Start() returns once the loop runs (its init hook has finished); Stop() runs the
-// cleanup hook on the worker, quits the loop, unregisters the id and joins. The owner
-// destroys it after Stop() (the destructor stops it too).
+// Start() returns once the loop runs (its init hook has finished); Stop() quits the
+// loop, then runs the cleanup hook on the worker (tasks it posts to its own thread never
+// run), unregisters the id and joins. The owner destroys it after Stop() (the
+// destructor stops it too).
 #pragma once
 
 #include <functional>

@@ -30,9 +30,6 @@ constexpr int kOtherChunksOutstanding = 0;
 constexpr int kChunkIncomplete = -1;
 constexpr int kDigestMismatch = -2;
 
-std::string FolderOf(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
-}
 
 std::string RangeText(int64_t begin, int64_t end) {
   return std::to_string(begin) + "-" + std::to_string(end);
@@ -99,7 +96,7 @@ void DownloadManager::DownloadFile(const std::string& remotePath, const std::str
   if (!IsSafeRemotePath(remotePath)) return finish(-1, "refused remote path:" + remotePath);
   if (size <= 0) {
     if (!FileExists(localPath)) {
-      CreateDirectoryTree(FolderOf(localPath));
+      CreateParentFolders(localPath);
       WriteFileAtomic(localPath, "");
     }
     return finish(0, "");
@@ -227,7 +224,7 @@ bool DownloadManager::AdvanceAttempt(DownloadTask& task) const {
 
 bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
   int64_t limit = CurrentSpeedLimit();
-  CreateDirectoryTree(FolderOf(task.localPath));
+  CreateParentFolders(task.localPath);
   FinishTask(task, 0, "prepare", false);
   task.fd = ::open(task.localPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (task.fd < 0) {

@@ -1,3 +1,4 @@
+#include "base/human_format.h"
 #include "net/report_payloads.h"
 
 #include <json/value.h>
@@ -22,14 +23,9 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
-std::string Fixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
 
 std::string MiBPerSecond(int64_t bytesPerSecond) {
-  return Fixed3(static_cast<double>(bytesPerSecond) / 1048576.0);
+  return FormatThreeDecimals(static_cast<double>(bytesPerSecond) / 1048576.0);
 }
 
 // The members every tracking document starts with.
@@ -132,7 +128,7 @@ std::string LauncherPayload(const ReportInputs& in, const LauncherEvent& event) 
   AddSpeedExtremes(&doc, in.speeds);
   doc["game_version"] = facts.localGameVersion;
   doc["download_game_version"] = facts.lastRemoteVersion;
-  doc["left_capacity"] = Fixed3(facts.freeGameDiskGiB);
+  doc["left_capacity"] = FormatThreeDecimals(facts.freeGameDiskGiB);
   bool startedGame = event.printInfo == "rungame";
   if (preInstall) {
     doc["if_install_play"] =

@@ -109,7 +109,7 @@ void SaveResume(const std::string& localPath, const std::string& md5,
     list.append(item);
   }
   std::string path = ResumePath(localPath);
-  CreateDirectoryTree(std::filesystem::path(path).parent_path().string());
+  CreateParentFolders(path);
   ReplaceFile(path, WriteJson(record));
 }
 

@@ -15,7 +15,6 @@ class SpeedPacer {
  public:
   // 0 = no cap. The allowance starts full.
   void SetCap(int64_t bytesPerSecond, int64_t nowMicros);
-  int64_t cap() const { return cap_; }
   // Whether data may be taken now (and a held transfer continue); one delivery may
   // overdraw the allowance.
   bool Admit(int64_t nowMicros);

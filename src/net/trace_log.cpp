@@ -11,7 +11,7 @@ namespace vht::net {
 
 void TraceLog::Reset(const std::string& path) {
   path_ = path;
-  CreateDirectoryTree(std::filesystem::path(path).parent_path().string());
+  CreateParentFolders(path);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);
 }

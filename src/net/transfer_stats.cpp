@@ -1,3 +1,4 @@
+#include "base/human_format.h"
 #include "net/transfer_stats.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@ namespace {
 constexpr size_t kMaxSamples = 60;
 constexpr size_t kSamplesBeforeLowest = 30;
 
-std::string Fixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
 
 }  // namespace
 
@@ -62,8 +58,8 @@ ReportTexts TransferStats::Texts(int64_t nowTick, int64_t baseline) const {
   int64_t received = lastCalcDoneBytes_ - baseline;
   texts.averageSpeed =
       texts.elapsedSeconds > 0 ? received / texts.elapsedSeconds : currentSpeed_;
-  texts.speed = Fixed3(static_cast<double>(texts.averageSpeed) / 1048576.0);
-  texts.size = Fixed3(static_cast<double>(received) / 1073741824.0);
+  texts.speed = FormatThreeDecimals(static_cast<double>(texts.averageSpeed) / 1048576.0);
+  texts.size = FormatThreeDecimals(static_cast<double>(received) / 1073741824.0);
   texts.time = std::to_string(texts.elapsedSeconds);
   return texts;
 }

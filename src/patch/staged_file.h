@@ -26,7 +26,6 @@ class StagedFile {
   bool Commit();
 
   int fd() const { return file_.fd(); }
-  const std::string& temporaryPath() const { return temporaryPath_; }
 
  private:
   FileHandle file_;

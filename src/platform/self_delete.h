@@ -6,7 +6,6 @@
 
 namespace vht::platform {
 
-std::string RunningExecutablePath();
 bool DeleteRunningExecutable();
 
 }  // namespace vht::platform

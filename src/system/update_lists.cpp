@@ -20,11 +20,6 @@ bool ReadList(const std::string& path, std::vector<std::string>* names) {
   return true;
 }
 
-std::string Parent(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders) {
@@ -39,7 +34,7 @@ bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders) {
     }
     std::string source = JoinPath(folders.updateFolder, name);
     std::string target = JoinPath(folders.launcherFolder, name);
-    CreateDirectoryTree(Parent(target));
+    CreateParentFolders(target);
     if (CopyFileOver(source, target)) {
       RemoveFile(source);
     } else {
@@ -63,8 +58,7 @@ bool ApplyFontUpdate(const UpdateListFolders& folders) {
       continue;
     }
     std::string source = JoinPath(folders.updateFolder, name);
-    std::string fileName = name.substr(name.rfind('/') + 1);
-    if (!CopyFileOver(source, JoinPath(fontFolder, fileName))) {
+    if (!CopyFileOver(source, JoinPath(fontFolder, BaseName(name)))) {
       allInstalled = false;
       continue;
     }

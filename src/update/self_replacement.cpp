@@ -32,11 +32,6 @@ void WaitForCaller() {
   }
 }
 
-bool IsReplacerCopy(const std::string& path) {
-  auto slash = path.rfind('/');
-  return path.substr(slash == std::string::npos ? 0 : slash + 1) == kReplacerExecutable;
-}
-
 }  // namespace
 
 bool LaunchReplacer(const std::string& base, const std::string& relaunchPath,
@@ -65,7 +60,7 @@ int RunReplaceMode(const std::string& source, const std::string& target,
   if (!relaunch.empty()) platform::StartProcess(relaunch, {}, {});
   // Only the temporary copy removes itself: "launcher replace" typed by hand must not
   // delete the launcher.
-  if (IsReplacerCopy(platform::RunningExecutablePath())) platform::DeleteRunningExecutable();
+  if (BaseName(ExecutablePath()) == kReplacerExecutable) platform::DeleteRunningExecutable();
   return 0;
 }
 

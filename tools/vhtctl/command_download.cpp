@@ -145,8 +145,10 @@ int Run(const Args& args) {
   }
   progress.Draw(true);
   std::fputc('\n', stderr);
+  // A signal that arrives after the last file finished does not make the run "stopped".
+  bool interrupted = stopSignal != 0 && manager.HasWork();
   manager.Shutdown();
-  if (stopSignal != 0) {
+  if (interrupted) {
     std::fprintf(stderr, "vhtctl download: stopped; run the same command to continue\n");
     return 128 + stopSignal;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 #include "platform/process.h"
 
@@ -15,7 +16,12 @@ bool IsWebLink(const std::string& url) {
 }
 
 bool OpenWebLink(const std::string& url) {
-  return IsWebLink(url) && StartProcess("xdg-open", {url}, {}) > 0;
+  if (!IsWebLink(url)) return false;
+  int64_t pid = StartProcess("xdg-open", {url}, {});
+  if (pid <= 0) return false;
+  // The opener exits once it has handed the link on; reaping it leaves no zombie.
+  std::thread([pid] { WaitForProcessExit(pid, 60000); }).detach();
+  return true;
 }
 
 }  // namespace vht::platform

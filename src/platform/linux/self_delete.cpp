@@ -2,18 +2,12 @@
 
 #include <unistd.h>
 
-#include <climits>
+#include "base/file_util.h"
 
 namespace vht::platform {
 
-std::string RunningExecutablePath() {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
 bool DeleteRunningExecutable() {
-  std::string path = RunningExecutablePath();
+  std::string path = ExecutablePath();
   return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
