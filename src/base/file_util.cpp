@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string TempNameFor(const std::string& path) {
-  return path + ".tmp" + std::to_string(::getpid());
-}
-
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -30,13 +26,13 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Writes `data` to a fresh temporary beside `path`, flushes it and renames it over
-// `path`; `mode` is the new file's permission.
-bool ReplaceWith(const std::string& path, std::string_view data, mode_t mode) {
-  std::string temp = TempNameFor(path);
+// Writes `data` to a fresh temporary beside `path`, flushes it when `durable` and renames
+// it over `path`; `mode` is the new file's permission.
+bool ReplaceWith(const std::string& path, std::string_view data, mode_t mode, bool durable) {
+  std::string temp = TemporaryNameFor(path);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, data.data(), data.size()) && (!durable || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());
@@ -64,14 +60,29 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   return ok;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
-  return ReplaceWith(path, data, 0644);
+std::string TemporaryNameFor(const std::string& path) {
+  return path + ".tmp" + std::to_string(::getpid());
 }
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable) {
+  return ReplaceWith(path, data, 0644, durable);
+}
+
+namespace {
+
+bool Flush(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
   std::error_code ec;
-  std::string temp = TempNameFor(to);
-  if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
+  std::string temp = TemporaryNameFor(to);
+  if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) || !Flush(temp)) {
     fs::remove(temp, ec);
     return false;
   }

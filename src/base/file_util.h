@@ -12,9 +12,13 @@
 namespace vht {
 
 bool ReadWholeFile(const std::string& path, std::string* out);
-bool WriteFileAtomic(const std::string& path, std::string_view data);
-// Copies `from` over `to` (overwriting) through a temporary file and a rename, keeping
-// the source's permission bits, so a running executable can be replaced as well.
+// `durable` also flushes the content to disk before the rename, so a power cut cannot
+// leave an empty file under the name; records rewritten every second skip it.
+bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable = true);
+// The temporary name a replacement is written under before its rename.
+std::string TemporaryNameFor(const std::string& path);
+// Copies `from` over `to` (overwriting) through a flushed temporary file and a rename,
+// keeping the source's permission bits, so a running executable can be replaced as well.
 bool CopyFileOver(const std::string& from, const std::string& to);
 // Renames `from` to `to`, overwriting; falls back to copy and delete across devices.
 bool MoveFileOver(const std::string& from, const std::string& to);

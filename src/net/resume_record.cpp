@@ -12,31 +12,6 @@
 namespace vht::net {
 namespace {
 
-// Replaces `path` through a temporary file and a rename. Unlike the settings files, a
-// record is not synced to disk: it is rewritten every second while a file downloads, and
-// whatever a power cut loses is caught by the digest check of the finished file.
-bool ReplaceFile(const std::string& path, const std::string& data) {
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = data.data();
-  size_t left = data.size();
-  bool ok = true;
-  while (left > 0 && ok) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
-}
-
 void DiscardDownload(const std::string& localPath) {
   RemoveFile(localPath);
   DeleteResume(localPath);
@@ -110,7 +85,10 @@ void SaveResume(const std::string& localPath, const std::string& md5,
   }
   std::string path = ResumePath(localPath);
   CreateParentFolders(path);
-  ReplaceFile(path, WriteJson(record));
+  // Unlike the settings files, a record is not flushed to disk: it is rewritten every
+  // second while a file downloads, and whatever a power cut loses is caught by the digest
+  // check of the finished file.
+  WriteFileAtomic(path, WriteJson(record), /*durable=*/false);
 }
 
 bool HasResumeFile(const std::string& localPath, const std::string& md5) {

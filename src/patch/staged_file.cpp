@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "base/file_util.h"
+
 namespace vht::patch {
 
 StagedFile::~StagedFile() {
@@ -14,14 +16,17 @@ StagedFile::~StagedFile() {
 
 bool StagedFile::Create(const std::string& finalPath, mode_t mode) {
   finalPath_ = finalPath;
-  temporaryPath_ = finalPath + ".tmp" + std::to_string(::getpid());
+  temporaryPath_ = TemporaryNameFor(finalPath);
   file_ = FileHandle(::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!file_.IsOpen()) temporaryPath_.clear();
   return file_.IsOpen();
 }
 
 bool StagedFile::Commit() {
-  if (::close(file_.Take()) != 0) return false;
+  // Flushed before the rename: the apply list records the file as done right after.
+  int fd = file_.Take();
+  bool flushed = ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !flushed) return false;
   if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) return false;
   temporaryPath_.clear();
   return true;
