@@ -61,19 +61,19 @@ bool IsLogicalFamilyMapped(const std::string& logical) { return Mapping().count(
 void SetTextAntiAlias(bool on) { antiAlias = on; }
 bool TextAntiAlias() { return antiAlias; }
 
-QFont MakeFont(const FontSpec& spec) {
+QFont MakeFont(const FontSpec& style) {
   QFont font;
-  const bool logical = spec.family == "system" || spec.family == "button";
-  auto it = Mapping().find(spec.family);
+  const bool logical = style.family == "system" || style.family == "button";
+  auto it = Mapping().find(style.family);
   if (it != Mapping().end()) {
-    font.setFamilies(spec.bold ? it->second.bold : it->second.regular);
+    font.setFamilies(style.bold ? it->second.bold : it->second.regular);
   } else {
-    font.setFamily(logical ? DefaultFamily() : QString::fromStdString(spec.family));
+    font.setFamily(logical ? DefaultFamily() : QString::fromStdString(style.family));
   }
-  font.setPixelSize(spec.size > 0 ? spec.size : 14);
-  font.setBold(spec.bold);
-  font.setUnderline(spec.underline);
-  font.setItalic(spec.italic);
+  font.setPixelSize(style.size > 0 ? style.size : 14);
+  font.setBold(style.bold);
+  font.setUnderline(style.underline);
+  font.setItalic(style.italic);
   font.setStyleStrategy(antiAlias ? QFont::PreferAntialias : QFont::NoAntialias);
   return font;
 }

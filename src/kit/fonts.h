@@ -34,7 +34,7 @@ bool IsLogicalFamilyMapped(const std::string& logical);
 void SetTextAntiAlias(bool on);
 bool TextAntiAlias();
 
-QFont MakeFont(const FontSpec& spec);
+QFont MakeFont(const FontSpec& style);
 
 // Registers the launcher's built-in font files and maps "system" and "button" to them:
 // Latin, Cyrillic and Greek first, then the faces for Chinese, Japanese and Korean,

@@ -150,9 +150,9 @@ bool Resources::LoadGlobal() {
   while (xml.readNextStartElement()) {
     const QXmlStreamAttributes a = xml.attributes();
     if (xml.name() == QLatin1StringView("Font")) {
-      FontSpec spec{Attr(a, "name"), ParseInt(Attr(a, "size"), 14), ParseBool(Attr(a, "bold")),
+      FontSpec style{Attr(a, "name"), ParseInt(Attr(a, "size"), 14), ParseBool(Attr(a, "bold")),
                     ParseBool(Attr(a, "underline")), ParseBool(Attr(a, "italic"))};
-      fonts_[Attr(a, "id")] = spec;
+      fonts_[Attr(a, "id")] = style;
     } else if (xml.name() == QLatin1StringView("TextColor")) {
       QColor color = ParseColor(Attr(a, "value"), colors_);
       if (color.isValid()) colors_[Attr(a, "name")] = color;
@@ -170,8 +170,8 @@ const FontSpec* Resources::Font(const std::string& id) const {
 }
 
 QFont Resources::MakeFontById(const std::string& id) const {
-  const FontSpec* spec = Font(id);
-  if (spec) return MakeFont(*spec);
+  const FontSpec* style = Font(id);
+  if (style) return MakeFont(*style);
   return MakeFont(FontSpec{"system", 14});
 }
 

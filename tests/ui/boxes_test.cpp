@@ -86,6 +86,9 @@ struct AnswerCase {
   int expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.what; }
+
 class MsgBoxAnswerTest : public BoxesTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(MsgBoxAnswerTest, AnswersOnceAndGivesTheOwnerBack) {

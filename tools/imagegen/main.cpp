@@ -16,16 +16,16 @@ namespace {
 
 using vht::imagegen::ImageSpec;
 
-bool Save(const QString& folder, const ImageSpec& spec) {
+bool Save(const QString& folder, const ImageSpec& recipe) {
   for (int scale : {1, 2}) {
-    QImage image(spec.size * scale, QImage::Format_ARGB32_Premultiplied);
+    QImage image(recipe.size * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(scale, scale);
-    spec.draw(painter);
+    recipe.draw(painter);
     painter.end();
-    const QString file = folder + "/" + spec.path + (scale == 2 ? "@2x.png" : ".png");
+    const QString file = folder + "/" + recipe.path + (scale == 2 ? "@2x.png" : ".png");
     QDir().mkpath(QFileInfo(file).path());
     if (!image.save(file)) {
       std::fprintf(stderr, "imagegen: cannot write %s\n", qPrintable(file));
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   for (auto more : {vht::imagegen::PanelImages(), vht::imagegen::ArtImages(faces)}) {
     images.insert(images.end(), more.begin(), more.end());
   }
-  for (const ImageSpec& spec : images) {
-    if (!Save(folder, spec)) return 1;
+  for (const ImageSpec& recipe : images) {
+    if (!Save(folder, recipe)) return 1;
   }
   return 0;
 }
