@@ -11,7 +11,6 @@ namespace {
 struct Entry {
   TaskRunner* runner = nullptr;
   std::thread::id owner;
-  uint64_t generation = 0;  // tells a re-registered id from the one a timer was posted to
 };
 
 std::mutex& RegistryMutex() {
@@ -22,19 +21,10 @@ std::map<int, Entry>& Registry() {
   static std::map<int, Entry> r;
   return r;
 }
-uint64_t nextGeneration = 1;
-
-bool CurrentGeneration(int id, uint64_t* generation) {
-  std::lock_guard lock(RegistryMutex());
-  auto it = Registry().find(id);
-  if (it == Registry().end()) return false;
-  *generation = it->second.generation;
-  return true;
-}
-
+// A repeating task lives in its thread's queue: when the thread ends, the queue and the
+// task die with it, so a later thread under the same id never inherits it.
 struct Repeating {
   int id;
-  uint64_t generation;
   Closure task;
   int64_t period;
   int remaining;  // -1 = forever
@@ -44,8 +34,6 @@ void ScheduleRepeating(std::shared_ptr<Repeating> r) {
   PostDelayedTask(
       r->id,
       [r] {
-        uint64_t generation = 0;
-        if (!CurrentGeneration(r->id, &generation) || generation != r->generation) return;
         if (r->remaining > 0) --r->remaining;
         r->task();
         if (r->remaining != 0) ScheduleRepeating(r);
@@ -57,7 +45,7 @@ void ScheduleRepeating(std::shared_ptr<Repeating> r) {
 
 void RegisterThread(int id, TaskRunner* runner) {
   std::lock_guard lock(RegistryMutex());
-  Registry()[id] = Entry{runner, std::this_thread::get_id(), nextGeneration++};
+  Registry()[id] = Entry{runner, std::this_thread::get_id()};
 }
 
 void UnregisterThread(int id) {
@@ -89,11 +77,9 @@ bool PostDelayedTask(int id, Closure task, int64_t delayMicros) {
 }
 
 bool PostRepeatingTask(int id, Closure task, int64_t periodMicros, int count) {
-  if (count == 0) return false;
-  uint64_t generation = 0;
-  if (!CurrentGeneration(id, &generation)) return false;
+  if (count == 0 || !IsThreadRegistered(id)) return false;
   ScheduleRepeating(std::make_shared<Repeating>(
-      Repeating{id, generation, std::move(task), periodMicros < 0 ? 0 : periodMicros, count}));
+      Repeating{id, std::move(task), periodMicros < 0 ? 0 : periodMicros, count}));
   return true;
 }
 

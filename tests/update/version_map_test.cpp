@@ -15,6 +15,8 @@ VersionMap Parse(const std::string& text) {
   return map;
 }
 
+// The entries read alike; the version is an entry only in the flat layout (the written
+// layout keeps it beside the list, where ReadMapVersion finds it).
 TEST(VersionMapTest, ReadsBothLayoutsAlike) {
   VersionMap flat = Parse(R"({"a/b.txt": {"md5": "aa", "size": 3}, "c": {"md5": "cc"},
                               "version": {"md5": "1_2_3"}})");
@@ -23,6 +25,7 @@ TEST(VersionMapTest, ReadsBothLayoutsAlike) {
   EXPECT_EQ(flat.at("a/b.txt"), (VersionEntry{"aa", 3}));
   EXPECT_EQ(flat.at("c"), (VersionEntry{"cc", 0}));
   EXPECT_EQ(VersionOf(flat), "1_2_3");
+  EXPECT_EQ(VersionOf(listed), "");
   flat.erase(kVersionKey);
   EXPECT_EQ(flat, listed);
 }
