@@ -149,8 +149,8 @@ void ReadFolder(const std::string& folder, std::vector<std::string>* files,
     if (name == "." || name == "..") continue;
     std::string full = JoinPath(folder, name);
     EntryKind kind = KindOf(full, e->d_type);
-    if (kind == EntryKind::kFolder && folders) folders->push_back(name);
-    if (kind == EntryKind::kFile && files) files->push_back(full);
+    if (kind == EntryKind::kFolder) folders->push_back(name);
+    if (kind == EntryKind::kFile) files->push_back(full);
   }
   ::closedir(dir);
 }
@@ -165,12 +165,6 @@ void CollectFiles(const std::string& folder, const std::set<std::string>& skip,
 }
 
 }  // namespace
-
-std::vector<std::string> ListSubfolders(const std::string& folder) {
-  std::vector<std::string> folders;
-  ReadFolder(folder, nullptr, &folders);
-  return folders;
-}
 
 std::vector<std::string> ListFilesRecursive(const std::string& folder,
                                             const std::set<std::string>& skip) {

@@ -30,8 +30,6 @@ bool DirectoryExists(const std::string& path);
 void CreateDirectoryTree(const std::string& path);
 // Size of a regular file, or -1 when it cannot be read.
 int64_t FileSize(const std::string& path);
-// Names of the immediate sub-folders of `folder` in file-system order.
-std::vector<std::string> ListSubfolders(const std::string& folder);
 
 // Every file below `folder`: the files of a folder first, in file-system order, then
 // its sub-folders in the same way, skipping sub-folders whose name is in `skip`.

@@ -11,8 +11,9 @@
 namespace vht::system {
 namespace {
 
-// The names of a list file; false when it is missing, unreadable or not an array.
-// A name that would leave the update folder is kept as a failure so the list stays.
+// The names of a list file; false when it is missing, unreadable or not an array. An
+// entry that is not a string reads as an empty name, which the callers refuse like a
+// name that would leave the update folder, so the list stays for the next start.
 bool ReadList(const std::string& path, std::vector<std::string>* names) {
   Json::Value root;
   if (!ReadJsonFile(path, &root) || !root.isArray()) return false;
