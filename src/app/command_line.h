@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_overrides.h"
+#include "context/run_overrides.h"
 
 namespace vht {
 

@@ -7,6 +7,8 @@
 #include "app/command_line.h"
 #include "app/interactive_run.h"
 #include "base/file_util.h"
+#include "context/local_files.h"
+#include "context/window_messages.h"
 #include "platform/instance_lock.h"
 #include "platform/message_endpoint.h"
 #include "platform/user_folders.h"

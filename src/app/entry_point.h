@@ -6,10 +6,6 @@
 
 namespace vht {
 
-inline constexpr char kLauncherInstanceName[] = "_VHT_LAUNCHER_";
-// Asks the main window to show itself (sent by a second start to the first).
-inline constexpr unsigned kMsgShowMainWindow = 2026;
-
 int RunLauncher(int argc, char** argv);
 
 }  // namespace vht

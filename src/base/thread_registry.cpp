@@ -1,7 +1,6 @@
 #include "base/thread_registry.h"
 
 #include <map>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,26 +20,6 @@ std::map<int, Entry>& Registry() {
   static std::map<int, Entry> r;
   return r;
 }
-// A repeating task lives in its thread's queue: when the thread ends, the queue and the
-// task die with it, so a later thread under the same id never inherits it.
-struct Repeating {
-  int id;
-  Closure task;
-  int64_t period;
-  int remaining;  // -1 = forever
-};
-
-void ScheduleRepeating(std::shared_ptr<Repeating> r) {
-  PostDelayedTask(
-      r->id,
-      [r] {
-        if (r->remaining > 0) --r->remaining;
-        r->task();
-        if (r->remaining != 0) ScheduleRepeating(r);
-      },
-      r->period);
-}
-
 }  // namespace
 
 void RegisterThread(int id, TaskRunner* runner) {
@@ -73,13 +52,6 @@ bool PostDelayedTask(int id, Closure task, int64_t delayMicros) {
   auto it = Registry().find(id);
   if (it == Registry().end() || it->second.runner == nullptr) return false;
   it->second.runner->PostDelayedTask(std::move(task), delayMicros < 0 ? 0 : delayMicros);
-  return true;
-}
-
-bool PostRepeatingTask(int id, Closure task, int64_t periodMicros, int count) {
-  if (count == 0 || !IsThreadRegistered(id)) return false;
-  ScheduleRepeating(std::make_shared<Repeating>(
-      Repeating{id, std::move(task), periodMicros < 0 ? 0 : periodMicros, count}));
   return true;
 }
 

@@ -1,7 +1,7 @@
 // The registry of the launcher's named threads: id 0 is the UI thread, id 1 the
 // worker. Any thread may post to an id; a post to an id with no registered runner is
-// dropped (the thread is starting or already gone). Repeating tasks re-post
-// themselves and stop after `count` runs (-1 = forever) or when their runner leaves.
+// dropped (the thread is starting or already gone). Repeating work is a RepeatingTimer
+// owned by the object it serves.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,5 @@ bool IsOnThread(int id);
 
 bool PostTask(int id, Closure task);
 bool PostDelayedTask(int id, Closure task, int64_t delayMicros);
-// Runs `task` every `periodMicros`, `count` times (-1 = without end). The first run is
-// one period after the call.
-bool PostRepeatingTask(int id, Closure task, int64_t periodMicros, int count);
 
 }  // namespace vht

@@ -18,8 +18,10 @@ void WorkerLoop::Run() {
       wake_.wait(lock);
       continue;
     }
-    if (pending_.top().due > Clock::now()) {
-      wake_.wait_until(lock, pending_.top().due);
+    // A copy: while the loop waits, a post may grow the heap and move its elements.
+    const Clock::time_point due = pending_.top().due;
+    if (due > Clock::now()) {
+      wake_.wait_until(lock, due);
       continue;
     }
     Closure task = std::move(const_cast<Pending&>(pending_.top()).task);

@@ -15,6 +15,7 @@ bool WorkerThread::Start() {
   if (thread_.joinable()) return true;
   std::promise<void> started;
   auto ready = started.get_future();
+  loop_ = std::make_unique<WorkerLoop>();
   try {
     thread_ = std::thread(&WorkerThread::Main, this, &started);
   } catch (const std::system_error&) {
@@ -25,17 +26,17 @@ bool WorkerThread::Start() {
 }
 
 void WorkerThread::Main(std::promise<void>* started) {
-  RegisterThread(id_, &loop_);
+  RegisterThread(id_, loop_.get());
   if (init_) init_();
   started->set_value();
-  loop_.Run();
+  loop_->Run();
   if (cleanup_) cleanup_();
   UnregisterThread(id_);
 }
 
 void WorkerThread::Stop() {
   if (!thread_.joinable()) return;
-  loop_.Quit();
+  loop_->Quit();
   thread_.join();
 }
 

@@ -1,12 +1,13 @@
 // WorkerThread owns an OS thread running a WorkerLoop registered under an id.
 // Start() returns once the loop runs (its init hook has finished); Stop() quits the
 // loop, then runs the cleanup hook on the worker (tasks it posts to its own thread never
-// run), unregisters the id and joins. The owner destroys it after Stop() (the
-// destructor stops it too).
+// run), unregisters the id and joins. A stopped thread can be started again with a
+// fresh, empty loop. The owner destroys it after Stop() (the destructor stops it too).
 #pragma once
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "base/worker_loop.h"
@@ -30,7 +31,7 @@ class WorkerThread {
   int id_;
   std::function<void()> init_;
   std::function<void()> cleanup_;
-  WorkerLoop loop_;
+  std::unique_ptr<WorkerLoop> loop_;  // one per run: a quit loop cannot run again
   std::thread thread_;
 };
 

@@ -78,7 +78,7 @@ bool Window::Create(Window* owner, const QString& title) {
   OpenList().push_back(this);
   OnInitWindow();
   root_->RefreshTexts();
-  SendMessage(kMsgTopWindowChanged);
+  OnBecameTopWindow();
   return true;
 }
 
@@ -394,7 +394,7 @@ void Window::FinishClose(bool notify) {
     owner_->setFocus(Qt::ActiveWindowFocusReason);
   }
   if (notify) OnClosed();
-  if (wasMostRecent && !list.empty()) list.back()->SendMessage(kMsgTopWindowChanged);
+  if (wasMostRecent && !list.empty()) list.back()->OnBecameTopWindow();
 }
 
 void Window::DispatchEvent(const Event& event) {

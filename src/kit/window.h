@@ -22,10 +22,6 @@
 
 namespace vht::kit {
 
-// Sent by the toolkit to a window when it is created, and to the most recent window
-// left when the most recent one closes.
-inline constexpr uint32_t kMsgTopWindowChanged = 3025;
-
 enum class SystemCommand { kClose, kMinimize, kMaximize, kRestore };
 
 class Window : public QWidget {
@@ -112,6 +108,9 @@ class Window : public QWidget {
   virtual bool OnEvent(const Event& /*event*/) { return false; }
   // The window is closing: it is off the list of open windows and its owner is enabled.
   virtual void OnClosed() {}
+  // The window became the most recent open one: when it is created, and when the most
+  // recent window above it closes.
+  virtual void OnBecameTopWindow() {}
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

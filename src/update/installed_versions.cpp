@@ -6,24 +6,25 @@
 namespace vht {
 
 void ReloadLauncherVersion(LauncherContext& context) {
-  context.localLauncherVersion =
-      ReadMapVersion(JoinPath(context.BaseFolder(), "launcher_version_map.txt"), "1.0.0");
+  context.worker.localLauncherVersion =
+      ReadMapVersion(JoinPath(context.BaseFolder(), kLauncherMapFile), kDefaultVersion);
 }
 
 void ReloadGameVersion(LauncherContext& context) {
-  context.localGameVersion =
-      ReadMapVersion(JoinPath(context.settings.gamePath, "version_map.txt"), "");
-  context.remoteGameVersion = context.localGameVersion;
-  context.localGameVersionDisplay = FormatGameVersion(context.localGameVersion);
+  PipelineFields& fields = context.worker;
+  fields.localGameVersion =
+      ReadMapVersion(JoinPath(context.SettingsSnapshot().gamePath, kGameMapFile), "");
+  fields.remoteGameVersion = fields.localGameVersion;
+  fields.localGameVersionDisplay = FormatGameVersion(fields.localGameVersion);
 }
 
-bool GameUpdateAvailable(const LauncherContext& context) {
-  return !context.remoteGameVersion.empty() && !context.localGameVersion.empty() &&
-         context.remoteGameVersion != context.localGameVersion;
+bool GameUpdateAvailable(const PipelineFields& fields) {
+  return !fields.remoteGameVersion.empty() && !fields.localGameVersion.empty() &&
+         fields.remoteGameVersion != fields.localGameVersion;
 }
 
 bool TempVersionMapExists(const LauncherContext& context) {
-  return FileExists(JoinPath(context.settings.gamePath, "tmp_version_map.txt"));
+  return FileExists(JoinPath(context.SettingsSnapshot().gamePath, kTempGameMapFile));
 }
 
 }  // namespace vht

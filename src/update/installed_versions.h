@@ -1,8 +1,9 @@
 // The version strings of what is installed, read from the local maps into the
-// launcher context, and the questions the game button asks about them.
+// context's worker fields, and the questions the game button asks about them. The
+// reloads run on the worker thread; the questions on whichever thread owns `fields`.
 #pragma once
 
-#include "app/launcher_context.h"
+#include "context/launcher_context.h"
 
 namespace vht {
 
@@ -12,7 +13,7 @@ void ReloadLauncherVersion(LauncherContext& context);
 // folder's map; empty when the game is not installed.
 void ReloadGameVersion(LauncherContext& context);
 // The server offers a game version other than the installed one.
-bool GameUpdateAvailable(const LauncherContext& context);
+bool GameUpdateAvailable(const PipelineFields& fields);
 // A fetched game update has not been completed (its temporary map is still there).
 bool TempVersionMapExists(const LauncherContext& context);
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/launcher_context.h"
+#include "context/local_files.h"
 #include "base/file_util.h"
 #include "platform/process.h"
 #include "platform/self_delete.h"
@@ -40,7 +40,7 @@ bool LaunchReplacer(const std::string& base, const std::string& relaunchPath,
   if (!CopyFileOver(JoinPath(base, kLauncherExecutable), replacer)) return false;
   std::string source, target;
   if (replaceLauncher) {
-    source = JoinPath(JoinPath(base, "update"), kLauncherExecutable);
+    source = JoinPath(JoinPath(base, kUpdateFolderName), kLauncherExecutable);
     target = JoinPath(base, kLauncherExecutable);
   }
   platform::ProcessOptions options;

@@ -9,7 +9,6 @@
 
 namespace vht {
 
-inline constexpr char kReplacerExecutable[] = "launcher_temp";
 // Environment entry through which the replacer learns whom to wait for.
 inline constexpr char kReplacerCallerVariable[] = "VHT_REPLACER_CALLER";
 

@@ -1,6 +1,6 @@
 #include "update/version_map_tools.h"
 
-#include "app/launcher_context.h"
+#include "context/local_files.h"
 #include "base/file_util.h"
 #include "base/md5.h"
 

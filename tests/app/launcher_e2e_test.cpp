@@ -15,6 +15,8 @@
 #include "app/entry_point.h"
 #include "base/file_util.h"
 #include "base/md5.h"
+#include "context/local_files.h"
+#include "context/window_messages.h"
 #include "platform/instance_lock.h"
 #include "platform/message_endpoint.h"
 #include "platform/process.h"

@@ -1,11 +1,14 @@
-// The thread registry, the worker loop and weak binding.
+// The thread registry, the worker loop, timers, once-only callbacks and weak binding.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <vector>
 
+#include "base/once_callback.h"
+#include "base/repeating_timer.h"
 #include "base/thread_registry.h"
 #include "base/weak_binding.h"
 #include "base/worker_thread.h"
@@ -59,34 +62,86 @@ TEST(WorkerThreadTest, DelayedTasksRunByDueTimeNotPostingOrder) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
-TEST(WorkerThreadTest, RepeatingTaskStopsAfterItsCount) {
+// A marker posted well after the timer's periods proves no further run happened first.
+int RunsSeenAfter(const std::atomic<int>& runs, int64_t delayMicros) {
+  std::promise<int> seen;
+  PostDelayedTask(kTestThread, [&] { seen.set_value(runs.load()); }, delayMicros);
+  return seen.get_future().get();
+}
+
+TEST(RepeatingTimerTest, StopsAfterItsCount) {
   WorkerThread worker(kTestThread, nullptr, nullptr);
   ASSERT_TRUE(worker.Start());
   std::atomic<int> runs{0};
-  ASSERT_TRUE(PostRepeatingTask(kTestThread, [&] { ++runs; }, 1000, 3));
-  // A later marker well after three periods proves no fourth run happened before it.
-  std::promise<int> seen;
-  PostDelayedTask(kTestThread, [&] { seen.set_value(runs.load()); }, 200000);
-  EXPECT_EQ(seen.get_future().get(), 3);
-  EXPECT_FALSE(PostRepeatingTask(kTestThread, [] {}, 1000, 0));
+  RepeatingTimer timer;
+  RunOn(kTestThread, [&] {
+    EXPECT_FALSE(timer.Start(kTestThread, 1000, 0, [] {}));
+    EXPECT_TRUE(timer.Start(kTestThread, 1000, 3, [&] { ++runs; }));
+  });
+  EXPECT_EQ(RunsSeenAfter(runs, 200000), 3);
+  RunOn(kTestThread, [&] { EXPECT_FALSE(timer.IsRunning()); });
 }
 
-TEST(WorkerThreadTest, EndlessRepeatingTaskEndsWithItsThread) {
+TEST(RepeatingTimerTest, StopAndDestructionCancelTheRunsToCome) {
+  WorkerThread worker(kTestThread, nullptr, nullptr);
+  ASSERT_TRUE(worker.Start());
+  std::atomic<int> stoppedRuns{0};
+  std::atomic<int> destroyedRuns{0};
+  RepeatingTimer stopped;
+  auto destroyed = std::make_unique<RepeatingTimer>();
+  RunOn(kTestThread, [&] {
+    stopped.Start(kTestThread, 500, RepeatingTimer::kForever, [&] { ++stoppedRuns; });
+    destroyed->Start(kTestThread, 500, RepeatingTimer::kForever, [&] { ++destroyedRuns; });
+  });
+  while (stoppedRuns < 3 || destroyedRuns < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int stoppedAt = 0;
+  int destroyedAt = 0;
+  RunOn(kTestThread, [&] {
+    stopped.Stop();
+    destroyed.reset();
+    stoppedAt = stoppedRuns;
+    destroyedAt = destroyedRuns;
+  });
+  EXPECT_EQ(RunsSeenAfter(stoppedRuns, 20000), stoppedAt);
+  EXPECT_EQ(destroyedRuns.load(), destroyedAt);
+}
+
+TEST(RepeatingTimerTest, TaskMayDestroyItsOwnTimer) {
+  WorkerThread worker(kTestThread, nullptr, nullptr);
+  ASSERT_TRUE(worker.Start());
+  auto timer = std::make_unique<RepeatingTimer>();
   std::atomic<int> runs{0};
-  {
-    WorkerThread worker(kTestThread, nullptr, nullptr);
-    ASSERT_TRUE(worker.Start());
-    ASSERT_TRUE(PostRepeatingTask(kTestThread, [&] { ++runs; }, 500, -1));
-    while (runs < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  int after = runs;
-  // A new thread under the same id must not inherit the old repeating task.
-  WorkerThread again(kTestThread, nullptr, nullptr);
-  ASSERT_TRUE(again.Start());
-  std::promise<void> done;
-  PostDelayedTask(kTestThread, [&] { done.set_value(); }, 20000);
-  done.get_future().wait();
-  EXPECT_EQ(runs, after);
+  RunOn(kTestThread, [&] {
+    timer->Start(kTestThread, 500, RepeatingTimer::kForever, [&, alive = std::make_shared<int>(7)] {
+      ++runs;
+      timer.reset();
+      EXPECT_EQ(*alive, 7);  // the running task's captures outlive its timer
+    });
+  });
+  EXPECT_EQ(RunsSeenAfter(runs, 20000), 1);
+}
+
+TEST(WorkerThreadTest, StartsAgainAfterStopWithAnEmptyQueue) {
+  WorkerThread worker(kTestThread, nullptr, nullptr);
+  std::atomic<int> runs{0};
+  ASSERT_TRUE(worker.Start());
+  PostDelayedTask(kTestThread, [&] { ++runs; }, 10'000'000);  // left behind by the stop
+  worker.Stop();
+  ASSERT_TRUE(worker.Start());
+  EXPECT_TRUE(IsThreadRegistered(kTestThread));
+  EXPECT_EQ(RunsSeenAfter(runs, 1000), 0);
+  worker.Stop();
+  EXPECT_FALSE(IsThreadRegistered(kTestThread));
+}
+
+TEST(OnceCallbackTest, RunsOnceWithMoveOnlyCapturesAndEmptiesItself) {
+  auto owned = std::make_unique<int>(41);
+  OnceCallback<int(int)> add([owned = std::move(owned)](int n) { return *owned + n; });
+  ASSERT_TRUE(add);
+  OnceCallback<int(int)> moved = std::move(add);
+  EXPECT_FALSE(add);
+  EXPECT_EQ(std::move(moved).Run(1), 42);
+  EXPECT_FALSE(moved);
 }
 
 TEST(WeakBindingTest, ClosureIsDroppedOnceItsOwnerIsGone) {

@@ -260,12 +260,12 @@ TEST_F(EventsTest, CaptionBandDragsTheWindow) {
   EXPECT_EQ(window->pos(), before + QPoint(30, 20));
 }
 
-TEST(WindowsTest, TopWindowMessageAndOwnerDisabledWhileOpen) {
+TEST(WindowsTest, TopWindowNotificationAndOwnerDisabledWhileOpen) {
   SkinFolder skin;
   skin.WriteLayout("<VBox/>");
   QPointer<TestWindow> owner = new TestWindow();
   ASSERT_TRUE(owner->Create(nullptr, "owner"));
-  EXPECT_EQ(owner->messages, std::vector<uint32_t>{kMsgTopWindowChanged});
+  EXPECT_EQ(owner->topWindowChanges, 1);
   QPointer<TestWindow> first = new TestWindow();
   QPointer<TestWindow> second = new TestWindow();
   ASSERT_TRUE(first->Create(owner, "first"));
@@ -275,12 +275,11 @@ TEST(WindowsTest, TopWindowMessageAndOwnerDisabledWhileOpen) {
   Drain();
   EXPECT_TRUE(second.isNull());
   EXPECT_FALSE(owner->isEnabled());  // the first still holds it
-  EXPECT_EQ(first->messages,
-            (std::vector<uint32_t>{kMsgTopWindowChanged, kMsgTopWindowChanged}));
+  EXPECT_EQ(first->topWindowChanges, 2);
   first->Close();
   Drain();
   EXPECT_TRUE(owner->isEnabled());
-  EXPECT_EQ(owner->messages.size(), 2u);
+  EXPECT_EQ(owner->topWindowChanges, 2);
   EXPECT_FALSE(Window::IsOpen(first.data()));
   owner->Close();
   Drain();

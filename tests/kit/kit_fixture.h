@@ -39,7 +39,7 @@ class TestWindow : public Window {
 
   std::vector<Event> rootEvents;
   std::vector<int> keys;
-  std::vector<uint32_t> messages;
+  int topWindowChanges = 0;
 
  protected:
   bool OnEvent(const Event& event) override {
@@ -50,10 +50,7 @@ class TestWindow : public Window {
     keys.push_back(key);
     return false;
   }
-  bool HandleMessage(uint32_t message, uint64_t, int64_t) override {
-    messages.push_back(message);
-    return true;
-  }
+  void OnBecameTopWindow() override { ++topWindowChanges; }
 };
 
 // A test-name-safe form of a case description ("fixed size" → "fixed_size").

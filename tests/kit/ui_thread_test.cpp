@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/repeating_timer.h"
 #include "base/thread_registry.h"
 #include "kit/kit_fixture.h"
 #include "kit/ui_thread.h"
@@ -62,12 +63,13 @@ TEST(UiThreadTest, DelayedTasksRunByDueTimeAfterTheirDelay) {
   EXPECT_GE(ranAt30, 30);
 }
 
-TEST(UiThreadTest, RepeatingTasksStopAfterTheirCountAndPostsAfterLeavingFail) {
+TEST(UiThreadTest, TimersStopAfterTheirCountAndPostsAfterLeavingFail) {
   App();
   int runs = 0;
   {
     UiThread ui;
-    ASSERT_TRUE(PostRepeatingTask(kUiThread, [&] { ++runs; }, 2000, 3));
+    RepeatingTimer timer;
+    ASSERT_TRUE(timer.Start(kUiThread, 2000, 3, [&] { ++runs; }));
     RunUntil([&] { return runs >= 3; });
     QElapsedTimer settle;
     settle.start();

@@ -1,6 +1,7 @@
 // The message and option boxes on the real resource pack: how each way of closing
 // answers, the one-button box, literal texts, the swapped look, the launcher's
-// bookkeeping hooks, and requests that must never show a box.
+// bookkeeping hooks, requests that must never show a box, and the core's questions,
+// which end exactly once however the box goes.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -9,12 +10,14 @@
 #include <thread>
 
 #include "base/thread_registry.h"
+#include "context/launcher_context.h"
 #include "kit/button.h"
 #include "kit/embedded_pack.h"
 #include "kit/kit_fixture.h"
 #include "kit/resources.h"
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
+#include "ui/dialogs/box_prompter.h"
 #include "ui/dialogs/box_requests.h"
 #include "ui/dialogs/msg_box.h"
 #include "ui/dialogs/options_box.h"
@@ -239,6 +242,47 @@ TEST_F(OptionsBoxTest, EscapeAnswersNothing) {
   EXPECT_EQ(OpenBox<OptionsBox>(), nullptr);
   EXPECT_TRUE(answers.empty());
   EXPECT_TRUE(owner->isEnabled());
+}
+
+// The core asks from its worker; every question ends exactly once, with "no" when the
+// box is dismissed without an answer or never shown.
+TEST_F(BoxesTest, CoreQuestionsEndExactlyOnce) {
+  LauncherContext context(".", "/opt/vht");
+  BoxPrompter prompter;
+  context.SetPrompter(&prompter);
+  auto ask = [&] {
+    std::thread worker([&] {
+      context.AskPlayer(MessagePrompt{BoxText::Key("STRING_NOTICE"), BoxText::Key("STRING_ERROR_UPDATE"), {},
+                                      BoxText::Key("STRING_CANCEL"), BoxText::Key("STRING_CONFIRM")},
+                        [this](int answer) { answers.push_back(answer); });
+    });
+    worker.join();
+    Drain();
+  };
+  ask();
+  EXPECT_TRUE(context.messageBoxOpen);
+  ASSERT_TRUE(OpenBox<MsgBox>());
+  Click(OpenBox<MsgBox>(), "btn_yes");
+  Drain();
+  EXPECT_EQ(answers, std::vector<int>{1});
+
+  SetBoxMainWindow(nullptr);  // the box cannot be shown: the question is answered "no"
+  ask();
+  EXPECT_EQ(OpenBox<MsgBox>(), nullptr);
+  EXPECT_EQ(answers, (std::vector<int>{1, 0}));
+
+  SetBoxMainWindow(owner);  // an option box escaped without a choice also answers "no"
+  context.AskPlayerToChoose({"STRING_SHUT_OPTION_NOTICE", "close", {"STRING_SHUT_OPTION_EXIT"}, "STRING_CONFIRM"},
+                            [this](int answer) { answers.push_back(answer); });
+  Drain();
+  ASSERT_TRUE(OpenBox<OptionsBox>());
+  QTest::keyClick(OpenBox<OptionsBox>(), Qt::Key_Escape);
+  Drain();
+  EXPECT_EQ(answers, (std::vector<int>{1, 0, 0}));
+
+  context.SetPrompter(nullptr);  // nobody to ask: "no" at once
+  context.AskPlayer({}, [this](int answer) { answers.push_back(answer); });
+  EXPECT_EQ(answers, (std::vector<int>{1, 0, 0, 0}));
 }
 
 }  // namespace

@@ -60,23 +60,26 @@ TEST(VersionMapToolsTest, DependenceMapWithoutFolderHasEmptyListAndDefaultVersio
 TEST(InstalledVersionsTest, ReloadsAndAnswersTheGameButtonsQuestions) {
   test::TempDir dir;
   LauncherContext context(dir.path(), dir.path());
-  context.settings.gamePath = dir / "game";
+  UserSettings settings = context.SettingsSnapshot();
+  settings.gamePath = dir / "game";
+  context.ApplySettings(settings);
+  const PipelineFields& fields = context.worker;
   ReloadLauncherVersion(context);
   ReloadGameVersion(context);
-  EXPECT_EQ(context.localLauncherVersion, "1.0.0");
-  EXPECT_EQ(context.localGameVersion, "");
-  EXPECT_FALSE(GameUpdateAvailable(context));
+  EXPECT_EQ(fields.localLauncherVersion, "1.0.0");
+  EXPECT_EQ(fields.localGameVersion, "");
+  EXPECT_FALSE(GameUpdateAvailable(fields));
 
   dir.Write("launcher_version_map.txt", R"({"list": {}, "version": "7.7"})");
   dir.Write("game/version_map.txt", R"({"version": {"md5": "1020304_7_5"}})");
   ReloadLauncherVersion(context);
   ReloadGameVersion(context);
-  EXPECT_EQ(context.localLauncherVersion, "7.7");
-  EXPECT_EQ(context.localGameVersion, "1020304_7_5");
-  EXPECT_EQ(context.localGameVersionDisplay, "1.2.3.4.5.7");
-  EXPECT_FALSE(GameUpdateAvailable(context));
-  context.remoteGameVersion = "1020304_8_5";
-  EXPECT_TRUE(GameUpdateAvailable(context));
+  EXPECT_EQ(fields.localLauncherVersion, "7.7");
+  EXPECT_EQ(fields.localGameVersion, "1020304_7_5");
+  EXPECT_EQ(fields.localGameVersionDisplay, "1.2.3.4.5.7");
+  EXPECT_FALSE(GameUpdateAvailable(fields));
+  context.worker.remoteGameVersion = "1020304_8_5";
+  EXPECT_TRUE(GameUpdateAvailable(fields));
   EXPECT_FALSE(TempVersionMapExists(context));
   dir.Write("game/tmp_version_map.txt", "{}");
   EXPECT_TRUE(TempVersionMapExists(context));

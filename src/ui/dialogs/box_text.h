@@ -4,19 +4,16 @@
 
 #include <string>
 
+#include "context/prompt.h"
+
 namespace vht::kit {
 class Label;
 }
 
 namespace vht::ui {
 
-struct BoxText {
-  std::string key;
-  std::string literal;  // UTF-8
-
-  static BoxText Key(std::string key) { return {std::move(key), {}}; }
-  static BoxText Literal(std::string text) { return {{}, std::move(text)}; }
-};
+// The boxes show the core's prompt texts as they are.
+using BoxText = PromptText;
 
 // Shows `text` on `label` (the key form follows later language switches).
 void ShowBoxText(kit::Label* label, const BoxText& text);

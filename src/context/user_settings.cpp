@@ -1,9 +1,9 @@
-#include "app/user_settings.h"
+#include "context/user_settings.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/language_table.h"
+#include "context/language_table.h"
 #include "base/json_util.h"
 
 namespace vht {

@@ -1,4 +1,4 @@
-#include "app/language_table.h"
+#include "context/language_table.h"
 
 #include <algorithm>
 #include <utility>

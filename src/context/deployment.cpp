@@ -1,4 +1,4 @@
-#include "app/deployment.h"
+#include "context/deployment.h"
 
 #include "base/embedded_blob.h"
 #include "base/json_util.h"

@@ -4,8 +4,8 @@
 
 #include <future>
 
-#include "app/launcher_context.h"
-#include "app/net_environment.h"
+#include "context/launcher_context.h"
+#include "context/net_environment.h"
 #include "base/json_util.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"
@@ -33,16 +33,18 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
 
+  dir.Write("save/setting.json",
+            R"({"TrackURL": ")" + server.Url("track") + R"(json_track?token=0123"})");
+  dir.Write("save/EnvConfig.json", R"({"downloadLimit": true, "downloadSpeed": 2048})");
   LauncherContext context(dir.path(), dir.path());
-  context.trackUrl = server.Url("track") + "json_track?token=0123";
-  context.settings.downloadLimit = true;
-  context.settings.downloadSpeed = 2048;
+  context.Initialize();
   net::DownloadManager& downloads = net::DownloadManager::Instance();
+  ConnectSettingsToTransfers(context, downloads);
   WorkerThread worker(kWorkerThread, [&] { downloads.Init(MakeNetEnvironment(context)); },
                       [&] { downloads.Shutdown(); });
   ASSERT_TRUE(worker.Start());
 
-  UserSettings edited = context.settings;
+  UserSettings edited = context.SettingsSnapshot();
   edited.predlcSpeed = 300;  // the pre-download limit stays off: reported as 0
   edited.closeToHide = true;
   context.ApplySettings(edited);
@@ -59,7 +61,7 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   EXPECT_EQ(doc["install_speed_limit"], "2048");
   EXPECT_EQ(doc["pre_install_speed_limit"], "0");
 
-  context.ApplySettings(context.settings);  // nothing changed: nothing reported
+  context.ApplySettings(context.SettingsSnapshot());  // nothing changed: nothing reported
   OnWorker([&] { downloads.SendNextQueuedReport(); });
   EXPECT_EQ(server.Requests().size(), 1u);
   worker.Stop();

@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "app/launcher_context.h"
-#include "app/run_overrides.h"
+#include "context/launcher_context.h"
+#include "context/run_overrides.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"
 #include "base/file_util.h"
@@ -43,23 +43,23 @@ TEST_F(ContextTest, FirstStartProposesTheDefaultFolderAndWritesDefaults) {
   ::setenv("LANG", "ru_RU.UTF-8", 1);
   auto started = Started();
   LauncherContext& context = *started;
-  EXPECT_TRUE(context.isFirstLaunch);
-  EXPECT_TRUE(context.closeChoicePending);
-  EXPECT_EQ(context.settings.gamePath, dir.path() + "/Varnholt Game");
-  EXPECT_EQ(context.settings.languageType, 14);
-  EXPECT_EQ(context.settings.languageCode, "ru");
+  EXPECT_TRUE(context.Startup().isFirstLaunch);
+  EXPECT_TRUE(context.ui.closeChoicePending);
+  EXPECT_EQ(context.SettingsSnapshot().gamePath, dir.path() + "/Varnholt Game");
+  EXPECT_EQ(context.SettingsSnapshot().languageType, 14);
+  EXPECT_EQ(context.SettingsSnapshot().languageCode, "ru");
   EXPECT_EQ(SavedJson("EnvConfig.json")["languageType"].asInt(), 14);
   Json::Value log = SavedJson("Log.json");
   EXPECT_TRUE(log["firstInstall"].asBool());
   EXPECT_EQ(log["downloadSize"].asInt64(), 0);
-  EXPECT_EQ(context.channel, "AppStore");
+  EXPECT_EQ(context.Startup().channel, "AppStore");
 }
 
 TEST_F(ContextTest, FirstStartBesideTheGameProposesThatFolder) {
   dir.Write("TARN.exe", "game");
   auto started = Started();
   LauncherContext& context = *started;
-  EXPECT_EQ(context.settings.gamePath, dir.path());
+  EXPECT_EQ(context.SettingsSnapshot().gamePath, dir.path());
 }
 
 TEST_F(ContextTest, LaterStartKeepsSettingsAndRewritesOnlyAMissingLog) {
@@ -67,17 +67,17 @@ TEST_F(ContextTest, LaterStartKeepsSettingsAndRewritesOnlyAMissingLog) {
   dir.Write("save/Log.json", R"({"firstInstall": false, "downloadSize": 12345678901, "downloadVersion": 3})");
   auto started = Started();
   LauncherContext& context = *started;
-  EXPECT_FALSE(context.isFirstLaunch);
-  EXPECT_EQ(context.settings.gamePath, "/games/v");
-  EXPECT_EQ(context.settings.downloadSpeed, 4096);
-  EXPECT_FALSE(context.downloadLog.firstInstall);
-  EXPECT_EQ(context.downloadLog.downloadSize, 12345678901);
-  EXPECT_EQ(context.downloadLog.downloadVersion, "");
+  EXPECT_FALSE(context.Startup().isFirstLaunch);
+  EXPECT_EQ(context.SettingsSnapshot().gamePath, "/games/v");
+  EXPECT_EQ(context.SettingsSnapshot().downloadSpeed, 4096);
+  EXPECT_FALSE(context.DownloadLogSnapshot().firstInstall);
+  EXPECT_EQ(context.DownloadLogSnapshot().downloadSize, 12345678901);
+  EXPECT_EQ(context.DownloadLogSnapshot().downloadVersion, "");
 
   std::remove((dir / "save/Log.json").c_str());
   auto restarted = Started();
   LauncherContext& again = *restarted;
-  EXPECT_TRUE(again.downloadLog.firstInstall);
+  EXPECT_TRUE(again.DownloadLogSnapshot().firstInstall);
   EXPECT_TRUE(SavedJson("Log.json")["firstInstall"].asBool());
 }
 
@@ -96,8 +96,8 @@ TEST_F(ContextTest, LanguageIndexRules) {
     if (c.overrideCode) Overrides().SetLanguage(c.overrideCode);
     auto started = Started();
     LauncherContext& context = *started;
-    EXPECT_EQ(context.settings.languageType, c.index) << c.stored << " " << (c.overrideCode ? c.overrideCode : "");
-    EXPECT_EQ(context.settings.languageCode, c.code);
+    EXPECT_EQ(context.SettingsSnapshot().languageType, c.index) << c.stored << " " << (c.overrideCode ? c.overrideCode : "");
+    EXPECT_EQ(context.SettingsSnapshot().languageCode, c.code);
   }
 }
 
@@ -106,30 +106,30 @@ TEST_F(ContextTest, GateConfigAcceptsAStringOrAnArray) {
       "QaGate": true, "RefreshInterval": 10, "UpdateInterval": null, "TrackURL": 7, "CaFile": "/ca.pem"})");
   auto started = Started();
   LauncherContext& context = *started;
-  EXPECT_EQ(context.gateKey, "K");
-  EXPECT_EQ(context.gateUrls, std::vector<std::string>{"https://g/"});
-  EXPECT_EQ(context.dlcUrls, (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(context.qaGate);
-  EXPECT_EQ(context.refreshInterval, 10);
-  EXPECT_EQ(context.updateInterval, 0);
-  EXPECT_EQ(context.trackUrl, "");
-  EXPECT_EQ(context.caFile, "/ca.pem");
+  EXPECT_EQ(context.Environment().gateKey, "K");
+  EXPECT_EQ(context.Environment().gateUrls, std::vector<std::string>{"https://g/"});
+  EXPECT_EQ(context.Environment().dlcUrls, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(context.Environment().qaGate);
+  EXPECT_EQ(context.Environment().refreshInterval, 10);
+  EXPECT_EQ(context.Environment().updateInterval, 0);
+  EXPECT_EQ(context.Environment().trackUrl, "");
+  EXPECT_EQ(context.Environment().caFile, "/ca.pem");
 }
 
 TEST_F(ContextTest, GidOfTheLauncherWinsOverTheGames) {
   dir.Write("save/EnvConfig.json", R"({"gamePath": ")" + dir.path() + R"(/game"})");
   dir.Write("game/save/gid.txt", "from-game");
-  EXPECT_EQ(Started()->gid, "from-game");
+  EXPECT_EQ(Started()->Startup().gid, "from-game");
   dir.Write("save/gid.txt", "from-launcher");
-  EXPECT_EQ(Started()->gid, "from-launcher");
+  EXPECT_EQ(Started()->Startup().gid, "from-launcher");
 }
 
 TEST_F(ContextTest, InstallPackageType) {
-  EXPECT_EQ(Started()->installPackageType, "");
+  EXPECT_EQ(Started()->Startup().installPackageType, "");
   dir.Write("save/extra_config.txt", R"({"install_package_type": "full"})");
-  EXPECT_EQ(Started()->installPackageType, "full");
+  EXPECT_EQ(Started()->Startup().installPackageType, "full");
   dir.Write("save/extra_config.txt", R"({"install_package_type": 1})");
-  EXPECT_EQ(Started()->installPackageType, "");
+  EXPECT_EQ(Started()->Startup().installPackageType, "");
 }
 
 TEST_F(ContextTest, ApplySettingsSavesOnlyWhenSomethingChanged) {
@@ -137,10 +137,10 @@ TEST_F(ContextTest, ApplySettingsSavesOnlyWhenSomethingChanged) {
   auto started = Started();
   LauncherContext& context = *started;
   std::remove((dir / "save/EnvConfig.json").c_str());
-  EXPECT_FALSE(context.ApplySettings(context.settings).any);
+  EXPECT_FALSE(context.ApplySettings(context.SettingsSnapshot()).any);
   EXPECT_FALSE(std::ifstream(dir / "save/EnvConfig.json").good());
 
-  UserSettings edited = context.settings;
+  UserSettings edited = context.SettingsSnapshot();
   edited.automaticStart = true;
   edited.languageType = 1;
   auto changes = context.ApplySettings(edited);
@@ -206,8 +206,8 @@ TEST(ContextFontsTest, InstallsOnceAndFollowsTheTextMode) {
   Overrides().SetTextRendering("plain");
   LauncherContext context(dir.path(), dir.path());
   context.InstallFonts();
-  EXPECT_TRUE(context.fontsInstalled);
-  EXPECT_FALSE(context.textAntiAlias);
+  EXPECT_TRUE(context.Startup().fontsInstalled);
+  EXPECT_FALSE(context.Startup().textAntiAlias);
   EXPECT_GT(FileSize(dir / "fonts/LomaN.ttf"), 0);
   EXPECT_GT(FileSize(dir / "fonts/SourceHanSansCNBold.ttf"), 1000000);
 
@@ -215,8 +215,8 @@ TEST(ContextFontsTest, InstallsOnceAndFollowsTheTextMode) {
   ::setenv("XDG_DATA_HOME", (dir / "blocked").c_str(), 1);
   Overrides() = RunOverrides{};
   context.InstallFonts();
-  EXPECT_FALSE(context.fontsInstalled);
-  EXPECT_FALSE(context.textAntiAlias);
+  EXPECT_FALSE(context.Startup().fontsInstalled);
+  EXPECT_FALSE(context.Startup().textAntiAlias);
 }
 
 }  // namespace

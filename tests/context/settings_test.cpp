@@ -1,8 +1,8 @@
 // The language table, the user settings file and what applying edited settings does.
 #include <gtest/gtest.h>
 
-#include "app/language_table.h"
-#include "app/user_settings.h"
+#include "context/language_table.h"
+#include "context/user_settings.h"
 #include "support/temp_dir.h"
 
 namespace vht {

@@ -1,4 +1,4 @@
-#include "app/download_log.h"
+#include "context/download_log.h"
 
 #include "base/json_util.h"
 

@@ -1,4 +1,4 @@
-#include "app/run_overrides.h"
+#include "context/run_overrides.h"
 
 #include "base/text.h"
 

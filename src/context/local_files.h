@@ -1,0 +1,53 @@
+// The names of the launcher's local files and folders: its executables, the folders
+// below the launcher folder, the files of the save folder, the version maps and the
+// names the launcher and the game use in the runtime folder. Every
+// layer above the context takes them from here; the texts are fixed because stored
+// folders and the servers' trees use them.
+#pragma once
+
+namespace vht {
+
+// Executables.
+inline constexpr char kLauncherExecutable[] = "launcher";
+// The copy of the launcher that replaces the launcher after a self-update.
+inline constexpr char kReplacerExecutable[] = "launcher_temp";
+inline constexpr char kGameExecutable[] = "TARN.exe";
+
+// A launcher without a version map, and a map written without a version, say this.
+inline constexpr char kDefaultVersion[] = "1.0.0";
+
+// Folders below the launcher folder.
+inline constexpr char kSaveFolderName[] = "save";
+inline constexpr char kUpdateFolderName[] = "update";
+inline constexpr char kPreDownloadFolderName[] = "predownload";  // below the update folder
+inline constexpr char kExceptionFolderName[] = "exception";
+inline constexpr char kDependenceFolderName[] = "dependence";
+
+// Files of the save folder.
+inline constexpr char kUserSettingsFile[] = "EnvConfig.json";
+inline constexpr char kEnvironmentFile[] = "setting.json";
+inline constexpr char kDownloadLogFile[] = "Log.json";
+inline constexpr char kExtraConfigFile[] = "extra_config.txt";
+inline constexpr char kGidFile[] = "gid.txt";
+
+// Version maps: the launcher's in its folder, the game's in the game folder, the
+// pre-downloaded release's in its folder; "tmp_" copies hold a fetched map until its
+// update is complete.
+inline constexpr char kLauncherMapFile[] = "launcher_version_map.txt";
+inline constexpr char kTempLauncherMapFile[] = "tmp_launcher_version_map.txt";
+inline constexpr char kDependenceMapFile[] = "dependence_version_map.txt";
+inline constexpr char kGameMapFile[] = "version_map.txt";
+inline constexpr char kTempGameMapFile[] = "tmp_version_map.txt";
+inline constexpr char kPreDownloadMapFile[] = "predownload_version_map.txt";
+inline constexpr char kTempPreDownloadMapFile[] = "tmp_predownload_version_map.txt";
+
+// Names in the per-user runtime folder: the launcher's instance lock and message
+// endpoint, the game's instance lock.
+inline constexpr char kLauncherInstanceName[] = "_VHT_LAUNCHER_";
+inline constexpr char kGameInstanceName[] = "_Tarn_Instance_";
+
+// The resource pack beside the launcher, and an updated one waiting in the update folder.
+inline constexpr char kResourcePackFile[] = "resources.zip";
+inline constexpr char kPendingResourcePackFile[] = "tmp_resources.zip";
+
+}  // namespace vht

@@ -1,0 +1,77 @@
+#include "context/net_environment.h"
+
+#include "context/deployment.h"
+#include "platform/disk_space.h"
+#include "platform/instance_lock.h"
+
+namespace vht {
+net::LauncherFacts CurrentLauncherFacts(LauncherContext& context) {
+  const UserSettings settings = context.SettingsSnapshot();
+  net::LauncherFacts facts;
+  const PipelineFields& fields = context.worker;
+  facts.gid = context.Startup().gid;
+  facts.installPackageType = context.Startup().installPackageType;
+  facts.languageCode = settings.languageCode;
+  facts.uiLanguageCode = context.UiLanguageCode();
+  facts.localGameVersion = fields.localGameVersion;
+  facts.remoteGameVersion = fields.remoteGameVersion;
+  facts.lastRemoteVersion = fields.lastRemoteVersion;
+  facts.gamePath = settings.gamePath;
+  facts.launcherFolder = context.BaseFolder();
+  facts.localIp = context.GetLocalIp();
+  facts.downloadSpeedSetting = settings.downloadSpeed;
+  int64_t freeBytes = platform::FreeDiskSpace(settings.gamePath);
+  facts.freeGameDiskGiB = freeBytes > 0 ? static_cast<double>(freeBytes) / 1073741824.0 : 0.0;
+  facts.preDownloadMatches = !fields.preDownload.version.empty();
+  facts.gameRunning = platform::InstanceLock::IsHeld(kGameInstanceName);
+  return facts;
+}
+
+net::NetEnvironment MakeNetEnvironment(LauncherContext& context) {
+  const Deployment& deployment = BuiltinDeployment();
+  net::NetEnvironment env;
+  env.builtinGateUrls = deployment.gateUrls;
+  env.builtinTrackUrl = deployment.trackUrl;
+  env.attributionUrl = deployment.attributionUrl;
+  const EnvironmentConfig& configured = context.Environment();
+  env.gateUrls = configured.gateUrls;
+  env.dlcUrls = configured.dlcUrls;
+  env.trackUrl = configured.trackUrl;
+  env.caFile = configured.caFile;
+  env.saveFolder = context.SaveFolder();
+  env.useWebExtraParam = [&context] { return context.worker.remote.useWebExtraParam; };
+  env.speedSettings = [&context] {
+    const UserSettings s = context.SettingsSnapshot();
+    return net::SpeedSettings{s.downloadLimit, s.downloadSpeed, s.predlcLimit, s.predlcSpeed};
+  };
+  env.postToMainWindow = [&context](uint32_t message, uint64_t wParam, int64_t lParam) {
+    context.PostToMainWindow(message, wParam, lParam);
+  };
+  env.loadTransferLog = [&context] {
+    const DownloadLog log = context.DownloadLogSnapshot();
+    return net::TransferLog{log.downloadSize, log.downloadSpeed, log.downloadTime};
+  };
+  env.storeTransferLog = [&context](const net::TransferLog& transfers) {
+    context.UpdateDownloadLog([&](DownloadLog& log) {
+      log.downloadSize = transfers.downloadSize;
+      log.downloadSpeed = transfers.downloadSpeed;
+      log.downloadTime = transfers.downloadTime;
+    });
+  };
+  env.launcherFacts = [&context] { return CurrentLauncherFacts(context); };
+  return env;
+}
+
+void ConnectSettingsToTransfers(LauncherContext& context, net::DownloadManager& downloads) {
+  context.SetSettingsListener([&downloads](const SettingsChanges& changes,
+                                           const UserSettings& applied) {
+    if (changes.downloadLimit) downloads.ApplySpeedLimit(0);
+    if (changes.preDownloadLimit) downloads.ApplySpeedLimit(1);
+    // The report is built and sent on the worker.
+    downloads.Reports().ReportSettings({changes.autostartText, changes.closeText,
+                                        applied.EffectiveDownloadLimit(),
+                                        applied.EffectivePreDownloadLimit()});
+  });
+}
+
+}  // namespace vht
