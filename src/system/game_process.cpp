@@ -89,7 +89,9 @@ GameStartResult StartGame(const GameLaunch& launch) {
     result.code = kGameStartFailed;
     std::string runner = windowsBuild ? " through " + launch.windowsRunner : "";
     result.text = "Could not start " + executable + runner + ": " + error;
+    return result;
   }
+  platform::ReapWhenExited(result.pid);
   return result;
 }
 

@@ -50,7 +50,8 @@ struct GameStartResult {
 
 // Starts the game executable of `launch.gamePath` with GameArguments, in that folder
 // (ours when it is empty). A Windows executable (it starts with "MZ") runs through the
-// runner; a native one runs directly. Nothing waits for the process.
+// runner; a native one runs directly. The caller does not wait: the process is reaped
+// in the background when it ends.
 GameStartResult StartGame(const GameLaunch& launch);
 
 }  // namespace vht::system

@@ -131,7 +131,7 @@ TEST_F(GameStartTest, OnlySlotZeroAndAnExistingExecutableStart) {
   EXPECT_NE(missing.text.find(dir / "nowhere/TARN.exe"), std::string::npos) << missing.text;
 }
 
-TEST_F(GameStartTest, TheStandInRecordsItsArgumentsFromAFolderWithSpacesAndHoldsTheSlot) {
+TEST_F(GameStartTest, TheStandInRecordsItsArgumentsFromAFolderWithSpacesAndHoldsTheSlotUntilItEnds) {
   std::string folder = dir / "My Games/Varnholt Online";
   test::InstallStandInGame(folder);
   std::vector<int32_t> free;
@@ -156,8 +156,10 @@ TEST_F(GameStartTest, TheStandInRecordsItsArgumentsFromAFolderWithSpacesAndHolds
   free.clear();
   EXPECT_EQ(CollectFreeGameSlots(&free), 1);
   EXPECT_TRUE(free.empty());
+  // Nobody here waits for the game: once it ends it must not stay behind as a zombie.
   ASSERT_EQ(::kill(static_cast<pid_t>(result.pid), SIGTERM), 0);
-  ASSERT_TRUE(platform::WaitForProcessExit(result.pid, 10000));
+  std::string entry = "/proc/" + std::to_string(result.pid);
+  EXPECT_TRUE(test::WaitUntil([&] { return !DirectoryExists(entry); }));
   EXPECT_FALSE(IsGameRunning());
 }
 
