@@ -20,6 +20,9 @@ struct ProcessOptions {
 int64_t StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                      const ProcessOptions& options, std::string* error = nullptr);
 bool IsProcessAlive(int64_t pid);
+// Reaps our child `pid` on a detached thread once it exits, so a program that outlives
+// the call (the game) leaves no zombie. WaitForProcessExit still works beside it.
+void ReapWhenExited(int64_t pid);
 // Waits until `pid` has exited (reaping it when it is our child); false on timeout.
 bool WaitForProcessExit(int64_t pid, int timeoutMs);
 // Whether the file starts with the "MZ" mark of a Windows executable.
