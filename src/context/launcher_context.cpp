@@ -11,6 +11,7 @@
 #include "context/language_table.h"
 #include "context/run_overrides.h"
 #include "platform/open_url.h"
+#include "system/game_process.h"
 #include "platform/user_locale.h"
 #include "system/autostart_switch.h"
 
@@ -266,7 +267,7 @@ const std::string& LauncherContext::GetLocalIp() {
 }
 
 bool LauncherContext::GameExecutableExists(const std::string& folder) const {
-  return FileExists(JoinPath(folder, kGameExecutable));
+  return FileExists(JoinPath(folder, system::kGameExecutableName));
 }
 
 }  // namespace vht

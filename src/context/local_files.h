@@ -11,7 +11,6 @@ namespace vht {
 inline constexpr char kLauncherExecutable[] = "launcher";
 // The copy of the launcher that replaces the launcher after a self-update.
 inline constexpr char kReplacerExecutable[] = "launcher_temp";
-inline constexpr char kGameExecutable[] = "TARN.exe";
 
 // A launcher without a version map, and a map written without a version, say this.
 inline constexpr char kDefaultVersion[] = "1.0.0";
@@ -41,10 +40,9 @@ inline constexpr char kTempGameMapFile[] = "tmp_version_map.txt";
 inline constexpr char kPreDownloadMapFile[] = "predownload_version_map.txt";
 inline constexpr char kTempPreDownloadMapFile[] = "tmp_predownload_version_map.txt";
 
-// Names in the per-user runtime folder: the launcher's instance lock and message
-// endpoint, the game's instance lock.
+// The launcher's instance lock and message endpoint in the per-user runtime folder
+// (the game's names are the game process control's).
 inline constexpr char kLauncherInstanceName[] = "_VHT_LAUNCHER_";
-inline constexpr char kGameInstanceName[] = "_Tarn_Instance_";
 
 // The resource pack beside the launcher, and an updated one waiting in the update folder.
 inline constexpr char kResourcePackFile[] = "resources.zip";

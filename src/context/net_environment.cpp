@@ -2,7 +2,7 @@
 
 #include "context/deployment.h"
 #include "platform/disk_space.h"
-#include "platform/instance_lock.h"
+#include "system/game_process.h"
 
 namespace vht {
 net::LauncherFacts CurrentLauncherFacts(LauncherContext& context) {
@@ -23,7 +23,7 @@ net::LauncherFacts CurrentLauncherFacts(LauncherContext& context) {
   int64_t freeBytes = platform::FreeDiskSpace(settings.gamePath);
   facts.freeGameDiskGiB = freeBytes > 0 ? static_cast<double>(freeBytes) / 1073741824.0 : 0.0;
   facts.preDownloadMatches = !fields.preDownload.version.empty();
-  facts.gameRunning = platform::InstanceLock::IsHeld(kGameInstanceName);
+  facts.gameRunning = system::IsGameRunning();
   return facts;
 }
 

@@ -45,6 +45,11 @@ inline constexpr uint32_t kMsgPreDownloadSize = 2529;          // wParam total, 
 inline constexpr uint32_t kMsgGameAskPreDownloadSpeed = 2530;  // game → launcher
 inline constexpr uint32_t kMsgPreDownloadSpeed = 2531;         // wParam seconds left, lParam B/s
 inline constexpr uint32_t kMsgGamePing = 2532;                 // answered with the same number
+// game → launcher: a balloon request block as the payload, wParam 0 (the number of the
+// copy-data message whose block it mirrors).
+inline constexpr uint32_t kMsgBalloonRequest = 0x004A;
+// launcher → game: come forward, with the frame the launcher raises its own window with.
+inline constexpr uint32_t kMsgRaiseGameWindow = kMsgShowMainWindow;
 
 // The top-most window of the toolkit changed (a pending language switch is applied).
 inline constexpr uint32_t kMsgTopWindowChanged = 3025;

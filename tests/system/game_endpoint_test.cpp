@@ -18,7 +18,8 @@
 #include "platform/user_folders.h"
 #include "servers/child_process.h"
 #include "support/stand_in_game/stand_in_launch.h"
-#include "support/stand_in_game/stand_in_protocol.h"
+#include "context/local_files.h"
+#include "context/window_messages.h"
 #include "support/temp_dir.h"
 #include "system/game_balloon.h"
 #include "system/game_process.h"
@@ -34,7 +35,7 @@ using platform::Frame;
 class FakeLauncher {
  public:
   FakeLauncher()
-      : endpoint_(platform::MessageEndpoint::Listen(stand_in::kLauncherEndpoint,
+      : endpoint_(platform::MessageEndpoint::Listen(kLauncherInstanceName,
                                                     [this](const Frame& f) { OnFrame(f); })) {}
 
   bool listening() const { return endpoint_ != nullptr; }
@@ -107,7 +108,7 @@ TEST_P(StandInRoundTripTest, TheGameAsksIsAnsweredPingsAndRaises) {
   EXPECT_EQ(frames[1].message, kMsgGameAskPreDownloadState);
   EXPECT_EQ(frames[2].message, kMsgGameAskPreDownloadSize);
   EXPECT_EQ(frames[3].message, kMsgGameAskPreDownloadSpeed);
-  EXPECT_EQ(frames[4].message, stand_in::kMsgBalloonRequest);
+  EXPECT_EQ(frames[4].message, kMsgBalloonRequest);
   BalloonRequest balloon;
   std::string error;
   ASSERT_EQ(ParseBalloonRequest(frames[4].payload, &balloon, &error), kBalloonParsed) << error;
@@ -124,7 +125,7 @@ TEST_P(StandInRoundTripTest, TheGameAsksIsAnsweredPingsAndRaises) {
   ASSERT_EQ(frames.size(), 6u);
   EXPECT_EQ(frames[5].message, kMsgGamePing);
   EXPECT_TRUE(test::WaitForLine(log, "ping answered"));
-  EXPECT_TRUE(launcher.windows().ActivateGameWindow(stand_in::kMsgRaiseWindow));
+  EXPECT_TRUE(launcher.windows().ActivateGameWindow(kMsgRaiseGameWindow));
   EXPECT_TRUE(test::WaitForLine(log, "raise"));
   EXPECT_TRUE(IsGameRunning());
 
@@ -133,7 +134,7 @@ TEST_P(StandInRoundTripTest, TheGameAsksIsAnsweredPingsAndRaises) {
   EXPECT_TRUE(test::WaitForLine(log, "exit"));
   EXPECT_FALSE(IsGameRunning());
   EXPECT_EQ(launcher.windows().PostToGameWindows(kMsgPreDownloadState, 0, 4), 0);
-  EXPECT_FALSE(launcher.windows().ActivateGameWindow(stand_in::kMsgRaiseWindow));
+  EXPECT_FALSE(launcher.windows().ActivateGameWindow(kMsgRaiseGameWindow));
   launcher.windows().Announce(pid);
   EXPECT_TRUE(launcher.windows().Ids().empty());
 }

@@ -8,7 +8,8 @@
 
 #include "base/file_util.h"
 #include "base/json_util.h"
-#include "support/stand_in_game/stand_in_protocol.h"
+#include "context/local_files.h"
+#include "context/window_messages.h"
 #include "system/game_balloon.h"
 #include "system/game_process.h"
 #include "system/game_windows.h"
@@ -84,16 +85,16 @@ bool StandInGame::WriteRecord(int argc, char** argv) const {
 }
 
 void StandInGame::TalkToLauncher() const {
-  bool told = platform::SendFrames(kLauncherEndpoint, {{kMsgGameHello, 0, pid_, {}},
+  bool told = platform::SendFrames(kLauncherInstanceName, {{kMsgGameHello, 0, pid_, {}},
                                                        {kMsgGameAskPreDownloadState, 0, 0, {}},
                                                        {kMsgGameAskPreDownloadSize, 0, 0, {}},
                                                        {kMsgGameAskPreDownloadSpeed, 0, 0, {}}});
-  Say(told ? std::string("announced to ") + kLauncherEndpoint
-           : std::string("no launcher at ") + kLauncherEndpoint);
+  Say(told ? std::string("announced to ") + kLauncherInstanceName
+           : std::string("no launcher at ") + kLauncherInstanceName);
   if (!told || options_.balloonText.empty()) return;
   system::BalloonRequest balloon{"TARN", options_.balloonText, "", static_cast<uint64_t>(pid_)};
   bool sent = platform::SendFrame(
-      kLauncherEndpoint, {kMsgBalloonRequest, 0, 0, system::EncodeBalloonRequest(balloon)});
+      kLauncherInstanceName, {kMsgBalloonRequest, 0, 0, system::EncodeBalloonRequest(balloon)});
   Say(sent ? "balloon sent" : "balloon not delivered");
 }
 
@@ -105,11 +106,11 @@ void StandInGame::SetListener(Listener listener) {
 void StandInGame::OnFrame(const platform::Frame& frame) {
   if (frame.message == kMsgGamePing) {
     // Answered outside the lock: a send may wait on a busy launcher.
-    bool answered = platform::SendFrame(kLauncherEndpoint, {kMsgGamePing, 0, 0, {}});
+    bool answered = platform::SendFrame(kLauncherInstanceName, {kMsgGamePing, 0, 0, {}});
     Say(answered ? "ping answered" : "ping not answered");
     return;
   }
-  bool raise = frame.message == kMsgRaiseWindow;
+  bool raise = frame.message == kMsgRaiseGameWindow;
   std::lock_guard lock(mutex_);
   if (raise) {
     Say("raise");
