@@ -8,17 +8,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
+
+#include "base/env.h"
 
 namespace vht {
-namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t size) {
+bool WriteAll(Env* env, int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = env->Write(fd, data, size);
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -29,34 +28,35 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // Writes `data` to a fresh temporary beside `path`, flushes it when `durable` and renames
 // it over `path`; `mode` is the new file's permission.
 bool ReplaceWith(const std::string& path, std::string_view data, mode_t mode, bool durable) {
+  Env* env = Env::Default();
   std::string temp = TemporaryNameFor(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  int fd = env->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, mode);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data.data(), data.size()) && (!durable || ::fsync(fd) == 0);
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
+  bool ok = WriteAll(env, fd, data.data(), data.size()) && (!durable || env->SyncData(fd));
+  ok = env->Close(fd) && ok;
+  if (ok && env->Rename(temp, path)) return true;
+  env->Unlink(temp);
   return false;
 }
 
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Env* env = Env::Default();
+  int fd = env->Open(path, O_RDONLY, 0);
   if (fd < 0) return false;
   out->clear();
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out->reserve(static_cast<size_t>(st.st_size));
+  if (env->Stat(fd, &st) && S_ISREG(st.st_mode)) out->reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   bool ok = true;
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = env->Read(fd, buffer, sizeof buffer);
     if (n < 0) ok = false;
     if (n <= 0) break;
     out->append(buffer, static_cast<size_t>(n));
   }
-  ::close(fd);
+  env->Close(fd);
   return ok;
 }
 
@@ -70,34 +70,54 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool durabl
 
 namespace {
 
-bool Flush(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+bool Flush(Env* env, const std::string& path) {
+  int fd = env->Open(path, O_WRONLY, 0);
   if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+  bool ok = env->SyncData(fd);
+  return env->Close(fd) && ok;
+}
+
+// Copies the bytes of `source` into `target`, both open descriptors.
+bool CopyContent(Env* env, int source, int target) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = env->Read(source, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0 || !WriteAll(env, target, buffer, static_cast<size_t>(n))) return false;
+  }
+}
+
+// A copy of `from` under the new name `temp`, with the source's permission bits.
+bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp) {
+  int source = env->Open(from, O_RDONLY, 0);
+  if (source < 0) return false;
+  struct stat st {};
+  bool ok = env->Stat(source, &st);
+  mode_t mode = st.st_mode & 07777;
+  int target = ok ? env->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, mode) : -1;
+  ok = target >= 0 && env->ChangeMode(target, mode) && CopyContent(env, source, target);
+  if (target >= 0) ok = env->Close(target) && ok;
+  env->Close(source);
+  return ok;
 }
 
 }  // namespace
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
+  Env* env = Env::Default();
   std::string temp = TemporaryNameFor(to);
-  if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) || !Flush(temp)) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  fs::rename(temp, to, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+  if (CopyToNewFile(env, from, temp) && Flush(env, temp) && env->Rename(temp, to)) return true;
+  env->Unlink(temp);
+  return false;
 }
 
 bool MoveFileOver(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (Env::Default()->Rename(from, to)) return true;
   if (errno != EXDEV) return false;
   return CopyFileOver(from, to) && RemoveFile(from);
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) { return Env::Default()->Unlink(path); }
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -110,8 +130,12 @@ bool DirectoryExists(const std::string& path) {
 }
 
 void CreateDirectoryTree(const std::string& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
+  Env* env = Env::Default();
+  // Each folder along the path in turn; one that exists already answers EEXIST.
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    env->MakeDirectory(path.substr(0, slash), 0777);
+    if (slash == std::string::npos) return;
+  }
 }
 
 int64_t FileSize(const std::string& path) {

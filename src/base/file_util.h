@@ -1,6 +1,7 @@
 // Whole-file and folder helpers on UTF-8 paths with "/" separators. Writes that
 // replace a file go through a temporary file in the same folder and a rename, so a
-// crash leaves either the old or the new content, never half of one.
+// crash leaves either the old or the new content, never half of one. Any thread may call
+// them; reads and writes go through Env::Default(), so tests can break them.
 #pragma once
 
 #include <cstdint>
