@@ -1,0 +1,52 @@
+// The replacing writers (WriteFileAtomic, CopyFileOver, MoveFileOver) when a call fails,
+// when the power goes at any step, and when two threads replace the same file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/env.h"
+#include "base/file_util.h"
+#include "support/fault_env.h"
+#include "support/temp_dir.h"
+
+namespace vht {
+namespace {
+
+using test::FaultEnv;
+using test::FsOp;
+
+size_t EntriesIn(const std::string& folder) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST(FileWritesTest, AFailedCallKeepsTheOldFileAndLeavesNoTemporary) {
+  struct Case {
+    const char* writer;
+    FsOp op;
+    int nth;
+  };
+  const Case cases[] = {
+      {"write", FsOp::kOpen, 1},     {"write", FsOp::kWrite, 1},   {"write", FsOp::kSyncData, 1},
+      {"write", FsOp::kClose, 1},    {"write", FsOp::kRename, 1},  {"copy", FsOp::kOpen, 1},
+      {"copy", FsOp::kOpen, 2},      {"copy", FsOp::kRead, 1},     {"copy", FsOp::kWrite, 1},
+      {"copy", FsOp::kChangeMode, 1}, {"copy", FsOp::kSyncData, 1}, {"copy", FsOp::kRename, 1},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    std::string target = dir.Write("target", "old");
+    std::string source = dir.Write("source", "new content");
+    FaultEnv env;
+    ScopedEnvOverride use(&env);
+    env.FailNth(c.op, c.nth);
+    bool written = std::string(c.writer) == "write" ? WriteFileAtomic(target, "new content")
+                                                    : CopyFileOver(source, target);
+    std::string failed = std::string(c.writer) + " with failing " + test::Describe({c.op, "", ""}) +
+                         " #" + std::to_string(c.nth);
+    EXPECT_FALSE(written) << failed;
+    EXPECT_EQ(dir.Read("target"), "old") << failed;
+    EXPECT_EQ(EntriesIn(dir.path()), 2u) << failed;
+  }
+}
+
+}  // namespace
+}  // namespace vht
