@@ -61,7 +61,7 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
 }
 
 std::string TemporaryNameFor(const std::string& path) {
-  return path + ".tmp" + std::to_string(::getpid());
+  return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(::gettid());
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable) {

@@ -16,7 +16,8 @@ bool ReadWholeFile(const std::string& path, std::string* out);
 // `durable` also flushes the content to disk before the rename, so a power cut cannot
 // leave an empty file under the name; records rewritten every second skip it.
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable = true);
-// The temporary name a replacement is written under before its rename.
+// The temporary name a replacement is written under before its rename; it names the
+// process and the thread, so two threads replacing one file never share it.
 std::string TemporaryNameFor(const std::string& path);
 // Copies `from` over `to` (overwriting) through a flushed temporary file and a rename,
 // keeping the source's permission bits, so a running executable can be replaced as well.

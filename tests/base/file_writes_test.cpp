@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "base/env.h"
 #include "base/file_util.h"
@@ -46,6 +47,24 @@ TEST(FileWritesTest, AFailedCallKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(dir.Read("target"), "old") << failed;
     EXPECT_EQ(EntriesIn(dir.path()), 2u) << failed;
   }
+}
+
+// The second thread's whole replacement runs while the first holds its temporary open.
+TEST(FileWritesTest, TwoThreadsReplacingOneFileDoNotShareATemporary) {
+  test::TempDir dir;
+  std::string target = dir.Write("target", "old");
+  FaultEnv env;
+  ScopedEnvOverride use(&env);
+  bool interleaved = false, secondWritten = false;
+  env.SetAfterCall([&](const test::FsCall& call) {
+    if (call.op != FsOp::kOpen || interleaved) return;
+    interleaved = true;
+    std::thread([&] { secondWritten = WriteFileAtomic(target, "the second, longer"); }).join();
+  });
+  EXPECT_TRUE(WriteFileAtomic(target, "first"));
+  EXPECT_TRUE(secondWritten);
+  EXPECT_EQ(dir.Read("target"), "first");
+  EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
 }  // namespace
