@@ -25,18 +25,28 @@ bool WriteAll(Env* env, int fd, const char* data, size_t size) {
   return true;
 }
 
-// Writes `data` to a fresh temporary beside `path`, flushes it when `durable` and renames
-// it over `path`; `mode` is the new file's permission.
+// Makes the latest renames into and out of the folder of `path` survive a power cut.
+bool SyncParentFolder(Env* env, const std::string& path) {
+  std::string parent = ParentFolder(path);
+  return env->SyncDirectory(parent.empty() ? "." : parent);
+}
+
+// Writes `data` to a fresh temporary beside `path` and renames it over `path`; `mode` is
+// the new file's permission. The data reaches the disk before the rename in any case: a
+// later flush of the folder (by any writer) would otherwise make the rename durable with
+// an empty file behind it. `durable` also flushes the folder, so the rename itself lasts.
 bool ReplaceWith(const std::string& path, std::string_view data, mode_t mode, bool durable) {
   Env* env = Env::Default();
   std::string temp = TemporaryNameFor(path);
   int fd = env->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, mode);
   if (fd < 0) return false;
-  bool ok = WriteAll(env, fd, data.data(), data.size()) && (!durable || env->SyncData(fd));
+  bool ok = WriteAll(env, fd, data.data(), data.size()) && env->SyncData(fd);
   ok = env->Close(fd) && ok;
-  if (ok && env->Rename(temp, path)) return true;
-  env->Unlink(temp);
-  return false;
+  if (!ok || !env->Rename(temp, path)) {
+    env->Unlink(temp);
+    return false;
+  }
+  return !durable || SyncParentFolder(env, path);
 }
 
 }  // namespace
@@ -106,9 +116,11 @@ bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp) {
 bool CopyFileOver(const std::string& from, const std::string& to) {
   Env* env = Env::Default();
   std::string temp = TemporaryNameFor(to);
-  if (CopyToNewFile(env, from, temp) && Flush(env, temp) && env->Rename(temp, to)) return true;
-  env->Unlink(temp);
-  return false;
+  if (!CopyToNewFile(env, from, temp) || !Flush(env, temp) || !env->Rename(temp, to)) {
+    env->Unlink(temp);
+    return false;
+  }
+  return SyncParentFolder(env, to);
 }
 
 bool MoveFileOver(const std::string& from, const std::string& to) {

@@ -13,14 +13,17 @@
 namespace vht {
 
 bool ReadWholeFile(const std::string& path, std::string* out);
-// `durable` also flushes the content to disk before the rename, so a power cut cannot
-// leave an empty file under the name; records rewritten every second skip it.
+// The content reaches the disk before the rename, so even a power cut leaves the old or
+// the new file, never an empty one. `durable` also flushes the folder, so that the new
+// content survives a power cut once this returns; records rewritten every second skip
+// that and may come back one write older.
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable = true);
 // The temporary name a replacement is written under before its rename; it names the
 // process and the thread, so two threads replacing one file never share it.
 std::string TemporaryNameFor(const std::string& path);
 // Copies `from` over `to` (overwriting) through a flushed temporary file and a rename,
 // keeping the source's permission bits, so a running executable can be replaced as well.
+// Durable like WriteFileAtomic.
 bool CopyFileOver(const std::string& from, const std::string& to);
 // Renames `from` to `to`, overwriting; falls back to copy and delete across devices.
 bool MoveFileOver(const std::string& from, const std::string& to);

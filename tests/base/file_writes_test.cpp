@@ -49,6 +49,47 @@ TEST(FileWritesTest, AFailedCallKeepsTheOldFileAndLeavesNoTemporary) {
   }
 }
 
+TEST(FileWritesTest, APowerCutAtAnyStepLeavesTheOldOrTheNewFile) {
+  auto old = [](const std::string& folder) { WriteFileAtomic(folder + "/f", "old"); };
+  auto nothing = [](const std::string&) {};
+  const test::PowerCutCase cases[] = {
+      {.name = "durable write over a file",
+       .file = "f",
+       .prepare = old,
+       .write = [](const std::string& d) { WriteFileAtomic(d + "/f", "new content"); }},
+      {.name = "durable write of a new file",
+       .file = "f",
+       .prepare = nothing,
+       .write = [](const std::string& d) { WriteFileAtomic(d + "/f", "new content"); }},
+      {.name = "write that is not durable",
+       .file = "f",
+       .prepare = old,
+       .write = [](const std::string& d) { WriteFileAtomic(d + "/f", "new content", false); },
+       .durable = false},
+      // The second write's folder flush makes the first one's rename durable as well.
+      {.name = "write that is not durable, then a durable one beside it",
+       .file = "f",
+       .prepare = old,
+       .write =
+           [](const std::string& d) {
+             WriteFileAtomic(d + "/f", "new content", false);
+             WriteFileAtomic(d + "/g", "other");
+           },
+       .durable = false},
+      {.name = "copy over a file",
+       .file = "f",
+       .prepare =
+           [](const std::string& d) {
+             WriteFileAtomic(d + "/f", "old");
+             WriteFileAtomic(d + "/source", "new content");
+           },
+       .write = [](const std::string& d) { CopyFileOver(d + "/source", d + "/f"); }},
+  };
+  for (const auto& c : cases) {
+    for (const auto& torn : test::FindTornStates(c)) ADD_FAILURE() << c.name << ": " << torn;
+  }
+}
+
 // The second thread's whole replacement runs while the first holds its temporary open.
 TEST(FileWritesTest, TwoThreadsReplacingOneFileDoNotShareATemporary) {
   test::TempDir dir;

@@ -126,6 +126,7 @@ class FaultEnv final : public Env {
 // fresh folder, `write` runs it there, and `file` (relative to that folder) is what it
 // replaces.
 struct PowerCutCase {
+  std::string name;
   std::string file;
   std::function<void(const std::string& folder)> prepare;
   std::function<void(const std::string& folder)> write;
@@ -133,7 +134,7 @@ struct PowerCutCase {
   bool durable = true;
   // Optional: what is wrong with `file` beyond its content ("" when nothing); `isNew`
   // says whether it holds the new content.
-  std::function<std::string(const std::string& path, bool isNew)> inspect;
+  std::function<std::string(const std::string& path, bool isNew)> inspect = nullptr;
 };
 
 // Runs the write once to learn its N calls and the content it leaves, then for every
