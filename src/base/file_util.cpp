@@ -80,13 +80,6 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool durabl
 
 namespace {
 
-bool Flush(Env* env, const std::string& path) {
-  int fd = env->Open(path, O_WRONLY, 0);
-  if (fd < 0) return false;
-  bool ok = env->SyncData(fd);
-  return env->Close(fd) && ok;
-}
-
 // Copies the bytes of `source` into `target`, both open descriptors.
 bool CopyContent(Env* env, int source, int target) {
   char buffer[65536];
@@ -97,7 +90,9 @@ bool CopyContent(Env* env, int source, int target) {
   }
 }
 
-// A copy of `from` under the new name `temp`, with the source's permission bits.
+// A flushed copy of `from` under the new name `temp`, with the source's permission bits.
+// It is flushed through the descriptor it was written with: a read-only copy cannot be
+// opened for writing again by its owner.
 bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp) {
   int source = env->Open(from, O_RDONLY, 0);
   if (source < 0) return false;
@@ -105,7 +100,8 @@ bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp) {
   bool ok = env->Stat(source, &st);
   mode_t mode = st.st_mode & 07777;
   int target = ok ? env->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, mode) : -1;
-  ok = target >= 0 && env->ChangeMode(target, mode) && CopyContent(env, source, target);
+  ok = target >= 0 && env->ChangeMode(target, mode) && CopyContent(env, source, target) &&
+       env->SyncData(target);
   if (target >= 0) ok = env->Close(target) && ok;
   env->Close(source);
   return ok;
@@ -116,7 +112,7 @@ bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp) {
 bool CopyFileOver(const std::string& from, const std::string& to) {
   Env* env = Env::Default();
   std::string temp = TemporaryNameFor(to);
-  if (!CopyToNewFile(env, from, temp) || !Flush(env, temp) || !env->Rename(temp, to)) {
+  if (!CopyToNewFile(env, from, temp) || !env->Rename(temp, to)) {
     env->Unlink(temp);
     return false;
   }

@@ -90,6 +90,23 @@ TEST(FileWritesTest, APowerCutAtAnyStepLeavesTheOldOrTheNewFile) {
   }
 }
 
+// Tests run as root, where opening a read-only file for writing passes; the Env refuses
+// it here as it would for the player.
+TEST(FileWritesTest, CopyOverTakesAReadOnlySourceAsAnOrdinaryUser) {
+  test::TempDir dir;
+  std::string source = dir.Write("launcher.new", "new launcher");
+  std::filesystem::permissions(source, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_exec);
+  std::string target = dir.Write("launcher", "old launcher");
+  FaultEnv env;
+  env.RefuseWritesToReadOnlyFiles();
+  ScopedEnvOverride use(&env);
+  EXPECT_TRUE(CopyFileOver(source, target));
+  EXPECT_EQ(dir.Read("launcher"), "new launcher");
+  EXPECT_EQ(std::filesystem::status(target).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+}
+
 // The second thread's whole replacement runs while the first holds its temporary open.
 TEST(FileWritesTest, TwoThreadsReplacingOneFileDoNotShareATemporary) {
   test::TempDir dir;
