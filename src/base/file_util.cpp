@@ -119,8 +119,25 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
   return SyncParentFolder(env, to);
 }
 
+namespace {
+
+// Flushes the content of a file that someone else wrote.
+bool FlushFile(Env* env, const std::string& path) {
+  int fd = env->Open(path, O_RDONLY, 0);
+  if (fd < 0) return false;
+  bool ok = env->SyncData(fd);
+  return env->Close(fd) && ok;
+}
+
+}  // namespace
+
 bool MoveFileOver(const std::string& from, const std::string& to) {
-  if (Env::Default()->Rename(from, to)) return true;
+  Env* env = Env::Default();
+  if (!FlushFile(env, from)) return false;
+  if (env->Rename(from, to)) {
+    bool sameFolder = ParentFolder(from) == ParentFolder(to);
+    return SyncParentFolder(env, to) && (sameFolder || SyncParentFolder(env, from));
+  }
   if (errno != EXDEV) return false;
   return CopyFileOver(from, to) && RemoveFile(from);
 }

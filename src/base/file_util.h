@@ -26,6 +26,8 @@ std::string TemporaryNameFor(const std::string& path);
 // Durable like WriteFileAtomic.
 bool CopyFileOver(const std::string& from, const std::string& to);
 // Renames `from` to `to`, overwriting; falls back to copy and delete across devices.
+// The file's data is flushed before the rename and the folders after it, so once this
+// returns a power cut cannot leave `to` empty or old.
 bool MoveFileOver(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
 

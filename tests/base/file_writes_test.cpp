@@ -2,6 +2,8 @@
 // when the power goes at any step, and when two threads replace the same file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -49,6 +51,14 @@ TEST(FileWritesTest, AFailedCallKeepsTheOldFileAndLeavesNoTemporary) {
   }
 }
 
+// A file written through the Env and never flushed, as a download leaves it.
+void WriteUnflushed(const std::string& path, const std::string& content) {
+  Env* env = Env::Default();
+  int fd = env->Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  env->Write(fd, content.data(), content.size());
+  env->Close(fd);
+}
+
 TEST(FileWritesTest, APowerCutAtAnyStepLeavesTheOldOrTheNewFile) {
   auto old = [](const std::string& folder) { WriteFileAtomic(folder + "/f", "old"); };
   auto nothing = [](const std::string&) {};
@@ -84,6 +94,14 @@ TEST(FileWritesTest, APowerCutAtAnyStepLeavesTheOldOrTheNewFile) {
              WriteFileAtomic(d + "/source", "new content");
            },
        .write = [](const std::string& d) { CopyFileOver(d + "/source", d + "/f"); }},
+      {.name = "move of a file never flushed over a file",
+       .file = "f",
+       .prepare = old,
+       .write =
+           [](const std::string& d) {
+             WriteUnflushed(d + "/downloaded", "new content");
+             MoveFileOver(d + "/downloaded", d + "/f");
+           }},
   };
   for (const auto& c : cases) {
     for (const auto& torn : test::FindTornStates(c)) ADD_FAILURE() << c.name << ": " << torn;
