@@ -90,15 +90,16 @@ bool CopyContent(Env* env, int source, int target) {
   }
 }
 
-// A flushed copy of `from` under the new name `temp`, with the source's permission bits.
-// It is flushed through the descriptor it was written with: a read-only copy cannot be
-// opened for writing again by its owner.
-bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp) {
+// A flushed copy of `from` under the new name `temp`, with permission bits `mode` or the
+// source's. It is flushed through the descriptor it was written with: a read-only copy
+// cannot be opened for writing again by its owner.
+bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp,
+                   std::optional<mode_t> wantedMode) {
   int source = env->Open(from, O_RDONLY, 0);
   if (source < 0) return false;
   struct stat st {};
   bool ok = env->Stat(source, &st);
-  mode_t mode = st.st_mode & 07777;
+  mode_t mode = wantedMode.value_or(st.st_mode & 07777);
   int target = ok ? env->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, mode) : -1;
   ok = target >= 0 && env->ChangeMode(target, mode) && CopyContent(env, source, target) &&
        env->SyncData(target);
@@ -109,10 +110,10 @@ bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp) {
 
 }  // namespace
 
-bool CopyFileOver(const std::string& from, const std::string& to) {
+bool CopyFileOver(const std::string& from, const std::string& to, std::optional<mode_t> mode) {
   Env* env = Env::Default();
   std::string temp = TemporaryNameFor(to);
-  if (!CopyToNewFile(env, from, temp) || !env->Rename(temp, to)) {
+  if (!CopyToNewFile(env, from, temp, mode) || !env->Rename(temp, to)) {
     env->Unlink(temp);
     return false;
   }

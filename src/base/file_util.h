@@ -4,7 +4,10 @@
 // them; reads and writes go through Env::Default(), so tests can break them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,9 +25,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool durabl
 // process and the thread, so two threads replacing one file never share it.
 std::string TemporaryNameFor(const std::string& path);
 // Copies `from` over `to` (overwriting) through a flushed temporary file and a rename,
-// keeping the source's permission bits, so a running executable can be replaced as well.
-// Durable like WriteFileAtomic.
-bool CopyFileOver(const std::string& from, const std::string& to);
+// so a running executable can be replaced as well. Durable like WriteFileAtomic. The copy
+// gets `mode` as its permission bits (by default the source's) before it takes its name.
+bool CopyFileOver(const std::string& from, const std::string& to,
+                  std::optional<mode_t> mode = std::nullopt);
 // Renames `from` to `to`, overwriting; falls back to copy and delete across devices.
 // The file's data is flushed before the rename and the folders after it, so once this
 // returns a power cut cannot leave `to` empty or old.
