@@ -334,6 +334,7 @@ std::vector<std::string> FindTornStates(const PowerCutCase& test) {
   }
   int steps = static_cast<int>(calls.size());
   std::vector<std::string> torn;
+  if (before == after) return {test.file + " is the same before and after the write: nothing to test"};
   for (int step = 1; step <= steps + 1; ++step) {
     TempDir folder;
     test.prepare(folder.path());

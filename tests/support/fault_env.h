@@ -142,7 +142,8 @@ struct PowerCutCase {
 // (the disk keeps what the system holds) and the power goes (unsynced data is dropped).
 // Returns one line for every such outage after which `file` holds neither the content
 // it had before nor the one after in full (or a durable write's result is gone, or
-// `inspect` objects); empty when every outage left the old or the new file.
+// `inspect` objects); empty when every outage left the old or the new file. A write that
+// leaves `file` as it was gets one line too: such a case would prove nothing.
 std::vector<std::string> FindTornStates(const PowerCutCase& test);
 
 }  // namespace vht::test
