@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/user_settings.h"
+#include "context/user_settings.h"
 #include "base/file_util.h"
 #include "net/resume_record.h"
 #include "support/fault_env.h"
