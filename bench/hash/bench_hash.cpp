@@ -3,8 +3,12 @@
 // the same 2 GiB installation of mixed sizes. Each tool runs once to warm the page cache,
 // then three rounds alternate them and the medians count; then the same with the page
 // cache dropped before every run, when the system lets us. Prints wall times, the ratio
-// ours / md5sum, our peak memory and the load average around each part.
+// ours / md5sum, processor times (which a busy machine disturbs less than wall times: on
+// two idle cores ours should take about half its processor time as wall time), our peak
+// memory and the load average around each part.
 //   bench_hash [PARENT_FOLDER]     (default: the system's temporary folder)
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -148,10 +152,27 @@ long PeakMemoryKiB() {
   return -1;
 }
 
-double SecondsOf(const std::function<void()>& run) {
+// User and system seconds of this process (`who` = RUSAGE_SELF) or of its waited-for
+// descendants (RUSAGE_CHILDREN).
+double CpuSeconds(int who) {
+  struct rusage usage {};
+  ::getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// `cpuOf` says whose processor time the run spends: RUSAGE_SELF or RUSAGE_CHILDREN.
+Timing Time(int cpuOf, const std::function<void()>& run) {
+  double cpuBefore = CpuSeconds(cpuOf);
   auto start = std::chrono::steady_clock::now();
   run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          CpuSeconds(cpuOf) - cpuBefore};
 }
 
 struct Tools {
@@ -187,32 +208,40 @@ struct Tools {
   }
 };
 
-double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+// The median wall time and the median processor time of the runs.
+Timing Median(std::vector<Timing> runs) {
+  auto middle = [&](auto field) {
+    std::vector<double> values;
+    for (const Timing& run : runs) values.push_back(run.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  return {middle(&Timing::wall), middle(&Timing::cpu)};
 }
 
 struct Figures {
-  double ours = 0;
-  double md5sum = 0;
+  Timing ours;
+  Timing md5sum;
 };
 
 // Three rounds alternating the tools, `before` running ahead of every single run.
 Figures MedianRounds(Tools& tools, const std::function<void()>& before) {
-  std::vector<double> ours, md5sum;
+  std::vector<Timing> ours, md5sum;
   for (int round = 0; round < kRounds; ++round) {
     before();
-    ours.push_back(SecondsOf([&] { tools.Ours(0); }));
+    ours.push_back(Time(RUSAGE_SELF, [&] { tools.Ours(0); }));
     before();
-    md5sum.push_back(SecondsOf([&] { tools.Md5sum(); }));
+    md5sum.push_back(Time(RUSAGE_CHILDREN, [&] { tools.Md5sum(); }));
   }
   return {Median(ours), Median(md5sum)};
 }
 
 void PrintFigures(const char* cache, const Figures& figures, const std::string& load) {
-  double ratio = figures.ours / figures.md5sum;
+  double ratio = figures.ours.wall / figures.md5sum.wall;
   std::printf("%-6s ours %7.2f s   md5sum %7.2f s   ours/md5sum %.3f (1/%.2f)   load %s\n", cache,
-              figures.ours, figures.md5sum, ratio, 1 / ratio, load.c_str());
+              figures.ours.wall, figures.md5sum.wall, ratio, 1 / ratio, load.c_str());
+  std::printf("       processor time: ours %.2f s, md5sum %.2f s\n", figures.ours.cpu,
+              figures.md5sum.cpu);
 }
 
 }  // namespace
@@ -237,7 +266,7 @@ int main(int argc, char** argv) {
   // Warm: one run of each fills the page cache and checks that both agree.
   tools.Md5sum();
   ResetPeakMemory();
-  double single = SecondsOf([&] { tools.Ours(1); });
+  Timing single = Time(RUSAGE_SELF, [&] { tools.Ours(1); });
   bool agree = tools.Agree();
   std::string load = LoadAverage();
   Figures warm = MedianRounds(tools, [] {});
@@ -246,7 +275,7 @@ int main(int argc, char** argv) {
   PrintFigures("warm", warm, load);
   std::printf("       ours with one helper %.2f s (%.3f of md5sum); ours peak memory %.1f MiB, "
               "%lld progress reports in %d runs; maps agree with md5sum: %s\n",
-              single, single / warm.md5sum, PeakMemoryKiB() / 1024.0,
+              single.wall, single.wall / warm.md5sum.wall, PeakMemoryKiB() / 1024.0,
               static_cast<long long>(tools.progressReports), kRounds + 1, agree ? "yes" : "NO");
 
   std::string reason;
@@ -261,7 +290,7 @@ int main(int argc, char** argv) {
     std::printf("cold   not measured: dropping the page cache was refused (%s)\n", reason.c_str());
   }
   std::printf("goal: ours/md5sum <= 1/1.8 = 0.556 warm on 2 cores: %s\n",
-              warm.ours / warm.md5sum <= 1 / 1.8 ? "met" : "MISSED");
+              warm.ours.wall / warm.md5sum.wall <= 1 / 1.8 ? "met" : "MISSED");
   fs::remove_all(work);
   return agree ? 0 : 1;
 }
