@@ -223,6 +223,13 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder,
   return files;
 }
 
+std::vector<std::string> ListSubfolderNames(const std::string& folder) {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  ReadFolder(folder, &files, &folders);
+  return folders;
+}
+
 std::string JoinPath(std::string_view folder, std::string_view relative) {
   std::string out(folder);
   while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);

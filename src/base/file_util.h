@@ -48,6 +48,10 @@ int64_t FileSize(const std::string& path);
 std::vector<std::string> ListFilesRecursive(const std::string& folder,
                                             const std::set<std::string>& skip = {});
 
+// The names of the folders directly below `folder` (links to folders excluded), in
+// file-system order; empty when it cannot be read.
+std::vector<std::string> ListSubfolderNames(const std::string& folder);
+
 // The folder part of a path ("" for a bare name) and the name part.
 std::string ParentFolder(const std::string& path);
 std::string BaseName(const std::string& path);
