@@ -18,8 +18,10 @@ DownloadFilesState::DownloadFilesState(Pipeline& pipeline, Stage stage)
     : State(pipeline, StateType::kDownloadFiles, stage) {}
 
 void DownloadFilesState::Enter(State* /*previous*/) {
-  if (!IsGame()) return QueueDownloads();
-  // The game's executable patch tells which suffix the patches of this server carry.
+  if (!IsGame() || !UsesPatches()) return QueueDownloads();
+  // The game's executable patch tells which suffix the patches of this server carry;
+  // without patches to fetch (a first installation has no version to patch from) the
+  // answer would change nothing.
   net::DownloadManager& downloads = pipeline().downloads();
   downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
   probing_ = true;
@@ -48,7 +50,7 @@ void DownloadFilesState::QueueDownloads() {
   if (IsGame()) WarnAboutUnfinishedPreDownload();
   downloads.ResetSpeedStats();
   queued_ = finished_ = 0;
-  const bool usePatches = p.context().worker.remote.patchOption > 0 && !patches.empty();
+  const bool usePatches = UsesPatches();
   const std::string updateFolder = p.context().UpdateFolder();
   int64_t total = 0;
   for (const auto& [path, entry] : update) {
@@ -86,6 +88,11 @@ void DownloadFilesState::OnFileDownloaded(int32_t code, const std::string& remot
                                           const std::string& message) {
   if (code < 0) return SetFailure(code, message, remotePath);  // the last failure wins
   ++finished_;
+}
+
+bool DownloadFilesState::UsesPatches() const {
+  const VersionMap& patches = pipeline().records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord];
+  return pipeline().context().worker.remote.patchOption > 0 && !patches.empty();
 }
 
 int64_t DownloadFilesState::MillisUntilNextTick() const {

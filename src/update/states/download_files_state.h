@@ -27,6 +27,7 @@ class DownloadFilesState : public State {
   void QueueDownloads();
   void WarnAboutUnfinishedPreDownload();
   void ReportFinished();
+  bool UsesPatches() const;
 
   bool probing_ = false;
   int32_t queued_ = 0;

@@ -128,6 +128,7 @@ void PrepareState::TakeGameAnswer(int32_t code, const std::string& url, std::str
   VersionMap& remote = pipeline().records()[kRemoteGameRecord];
   if (cdn.isString() && ParseVersionMap(cdn.asString(), &remote, nullptr)) {
     const std::string game = pipeline().context().SettingsSnapshot().gamePath;
+    CreateDirectoryTree(game);
     WriteFileAtomic(JoinPath(game, kTempGameMapFile), cdn.asString());
     // The remote version is known now as it would be from a fetched map: the apply
     // list and the idle state compare against it.

@@ -42,6 +42,7 @@ void RequestRemoteState::OnMemoryLoaded(int32_t code, const std::string& url,
     return SetFailure(0, "Load Failed:" + error, std::string(data));
   }
   const std::string temp = TempMapPath();
+  CreateParentFolders(temp);  // a first installation's game folder does not exist yet
   WriteFileAtomic(temp, data);
   if (IsGame()) {
     PipelineFields& fields = pipeline().context().worker;
