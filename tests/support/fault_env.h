@@ -39,7 +39,7 @@ struct FsCall {
 };
 std::string Describe(const FsCall& call);
 
-class FaultEnv final : public Env {
+class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env* target = Env::Default());
 
