@@ -1,6 +1,7 @@
 // The files the launcher keeps across runs, written with the power cut (or the process
 // killed) at every step: resume records, the settings file, version maps and the new
-// launcher installed over the old one. Each must read back whole, old or new.
+// launcher installed over the old one, the apply list. Each must read back whole, old
+// or new.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "base/file_util.h"
 #include "net/resume_record.h"
 #include "support/fault_env.h"
+#include "update/apply_list.h"
 #include "update/self_replacement.h"
 #include "update/version_map.h"
 
@@ -47,6 +49,10 @@ TEST(PowerCutTest, StoredFilesReadBackOldOrNew) {
     fs::create_directories(d + "/update");
     WriteVersionMap(d + "/update/version.json", files, version);
   };
+  auto applied = [](const std::string& d, std::vector<std::string> files) {
+    fs::create_directories(d + "/update");
+    WriteApplyList(d + "/update/apply_list.txt", {"1020304_7_5", std::move(files)});
+  };
   const test::PowerCutCase cases[] = {
       {.name = "resume record",
        .file = "game/data.pak.cfg",
@@ -67,6 +73,10 @@ TEST(PowerCutTest, StoredFilesReadBackOldOrNew) {
        .file = "save/EnvConfig.json",
        .prepare = [&](const std::string& d) { settings(d, "/games/old"); },
        .write = [&](const std::string& d) { settings(d, "/games/a new and longer path"); }},
+      {.name = "apply list",
+       .file = "update/apply_list.txt",
+       .prepare = [&](const std::string& d) { applied(d, {"TARN.exe"}); },
+       .write = [&](const std::string& d) { applied(d, {"TARN.exe", "TARN_Data/level 1.bin"}); }},
       {.name = "version map",
        .file = "update/version.json",
        .prepare = [&](const std::string& d) { map(d, "1_0_0"); },
