@@ -15,6 +15,7 @@ PipelineHost::PipelineHost(LauncherContext& context, PipelineHooks hooks)
 PipelineHost::~PipelineHost() { Stop(); }
 
 bool PipelineHost::Start() {
+  context_.exitRequested = false;
   ConnectSettingsToTransfers(context_, downloads_);
   return worker_.Start();
 }
@@ -28,6 +29,8 @@ void PipelineHost::StartOnWorker() {
 
 void PipelineHost::Stop() {
   if (!worker_.IsRunning()) return;
+  // Work that holds the worker — a transfer, hashing, a patch — stops at its next check.
+  context_.exitRequested = true;
   downloads_.StopRunning();
   worker_.Stop();
   context_.SetSettingsListener(nullptr);

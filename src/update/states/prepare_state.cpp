@@ -88,6 +88,7 @@ void PrepareState::Update() {
 void PrepareState::HashQueuedFiles() {
   if (hashQueue_.empty()) return;
   HashOptions options;
+  options.stop = &pipeline().context().exitRequested;  // the launcher is closing
   options.onProgress = [this](const HashProgress& progress) {
     Notify(kMsgCheckProgress, 0, static_cast<int64_t>(progress.Fraction() * kHashingShare));
   };
