@@ -1,98 +1,107 @@
-// Download benchmark: vhtctl download against aria2c (five connections, 32 MiB pieces,
-// MD5 checked) and curl (file after file, then md5sum) on the same loopback nginx, for a
-// 1 GiB file and a mixed release of about 600 MiB, over HTTP/1.1 and HTTPS with HTTP/2.
-// Prints the median wall time of each tool, the ratios of vhtctl to both peers and each
-// tool's peak memory.
+// Download benchmark: vhtctl download against its peers on the same nginx, over HTTP/1.1
+// and HTTPS with HTTP/2 (aria2c speaks HTTP/1.1 over TLS too).
+// - On loopback (the default): against aria2c and curl (file after file, then md5sum)
+//   for a 1 GiB file and a mixed release of about 600 MiB; prints median wall times,
+//   the ratios of vhtctl to both peers and each tool's peak memory.
+// - With --link: through linksim at 50 ms round trip and 25 MB/s, against aria2c and
+//   curl with five transfers at once (then md5sum), for a 1 GiB file and a mixed release
+//   of about 320 MB with 1000 small files, and that release again at 100 ms; prints a
+//   check of the link itself, then median wall times, the link's ideal time (bytes /
+//   rate), vhtctl's ratios to aria2c and to the ideal, and the load average.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/md5.h"
+#include "data_sets.h"
+#include "link_process.h"
+#include "peer_tools.h"
 #include "servers/child_process.h"
 #include "servers/nginx_server.h"
-#include "update/version_map.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vht::VersionMap;
+using namespace vht::bench;
 
-constexpr int kRounds = 3;
+constexpr char kUsage[] =
+    "usage: bench_download [--link] [--rounds N] [--vhtctl-args \"ARGS\"] [1g|256m|mixed]\n"
+    "  --link         through linksim at 50 ms and 25 MB/s (the mixed release also at 100 ms)\n"
+    "  --rounds N     runs of each tool per case; the median is reported (default 3)\n"
+    "  --vhtctl-args  extra arguments for every vhtctl download, split at spaces\n"
+    "  1g|256m|mixed  only this data set (256m: a 256 MiB file instead of 1 GiB)\n";
 
-struct File {
-  std::string path;
-  int64_t size;
+constexpr int64_t kLinkRate = 25'000'000;
+constexpr int64_t kCheckFileBytes = 100'000'000;
+constexpr int kCurlParallel = 5;
+
+struct Options {
+  bool link = false;
+  int rounds = 3;
+  std::vector<std::string> vhtctlArgs;
+  std::string only;  // one data set's name, or empty for the default ones
 };
 
-// Fills `size` bytes of `path` from a xorshift stream and returns the digest.
-std::string WriteFile(const std::string& path, int64_t size, uint64_t seed) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  vht::Md5 md5;
-  std::vector<uint64_t> block(1 << 17);
-  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (int64_t left = size; left > 0;) {
-    for (uint64_t& word : block) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-      word = x;
+std::vector<std::string> SplitAtSpaces(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (a == "--link") {
+      options->link = true;
+    } else if (a == "--rounds" && hasValue) {
+      options->rounds = std::atoi(argv[++i]);
+      if (options->rounds < 1) return false;
+    } else if (a == "--vhtctl-args" && hasValue) {
+      options->vhtctlArgs = SplitAtSpaces(argv[++i]);
+    } else if (a == "1g" || a == "256m" || a == "mixed") {
+      options->only = a;
+    } else {
+      return false;
     }
-    size_t n = static_cast<size_t>(std::min<int64_t>(left, block.size() * 8));
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-    md5.Update(block.data(), n);
-    left -= static_cast<int64_t>(n);
   }
-  return md5.FinalHex();
+  return true;
 }
 
-// Sizes spread evenly on a log scale between `low` and `high`.
-int64_t LogUniform(uint64_t* state, int64_t low, int64_t high) {
-  *state = *state * 6364136223846793005ull + 1442695040888963407ull;
-  double u = static_cast<double>(*state >> 11) / 9007199254740992.0;
-  return static_cast<int64_t>(std::exp(std::log(low) + u * (std::log(high) - std::log(low))));
-}
-
-std::vector<File> OneGibFile() { return {{"one/world.pak", int64_t{1} << 30}}; }
-
-std::vector<File> MixedRelease() {
-  std::vector<File> files;
-  uint64_t state = 2024;
-  for (int i = 0; i < 2000; ++i) {
-    files.push_back({"Data/small/" + std::to_string(i) + ".bin", LogUniform(&state, 1024, 65536)});
-  }
-  for (int i = 0; i < 20; ++i) {
-    files.push_back({"Data/mid/" + std::to_string(i) + ".bundle",
-                     LogUniform(&state, 1 << 20, 40 << 20)});
-  }
-  for (int i = 0; i < 2; ++i) files.push_back({"Data/big/" + std::to_string(i) + ".pak", 200 << 20});
-  return files;
-}
-
-struct Dataset {
+struct Protocol {
   std::string name;
-  VersionMap map;
-  int64_t bytes = 0;
+  std::string url;  // nginx's base address for it
+  bool http1;
 };
 
-Dataset Publish(const std::string& name, const std::vector<File>& files, const std::string& root) {
-  Dataset set{name, {}, 0};
-  uint64_t seed = 1;
-  for (const File& f : files) {
-    set.map[f.path] = {WriteFile(root + "/" + name + "/" + f.path, f.size, seed++), f.size};
-    set.bytes += f.size;
+std::vector<Protocol> Protocols(const vht::test::NginxServer& nginx) {
+  return {{"http/1.1", nginx.HttpUrl(), true}, {"https+h2", nginx.HttpsUrl(), false}};
+}
+
+// The data sets of a mode: the default names, or the one on the command line.
+std::vector<Dataset> PublishSets(const Options& options, const std::string& root) {
+  std::vector<std::string> names = {"1g", "mixed"};
+  if (!options.only.empty()) names = {options.only};
+  std::vector<Dataset> sets;
+  for (const std::string& name : names) {
+    std::vector<Tier> tiers = name == "1g"     ? LargeFile(int64_t{1} << 30)
+                              : name == "256m" ? LargeFile(int64_t{256} << 20)
+                              : options.link   ? LinkMixedRelease()
+                                               : LoopbackMixedRelease();
+    sets.push_back(Publish(name, tiers, root));
+    std::fprintf(stderr, "%s: %zu files, %.1f MB (%s)\n", name.c_str(), sets.back().files,
+                 static_cast<double>(sets.back().bytes) / 1e6, sets.back().about.c_str());
   }
-  return set;
+  return sets;
 }
 
 struct Run {
@@ -101,9 +110,9 @@ struct Run {
   bool ok = false;
 };
 
-// Runs the commands one after the other; the time is the total, the memory the largest.
-Run Measure(const std::vector<std::vector<std::string>>& commands, const std::string& cwd,
-            const std::string& log) {
+// Runs the commands one after the other in `cwd`; the time is the total, the memory the
+// largest.
+Run Measure(const CommandList& commands, const std::string& cwd, const std::string& log) {
   ::sync();
   Run run{0, 0, true};
   auto start = std::chrono::steady_clock::now();
@@ -120,61 +129,188 @@ Run Measure(const std::vector<std::vector<std::string>>& commands, const std::st
   return run;
 }
 
-struct Tool {
-  std::string name;
-  // The commands that fetch `set` from `base` into the current folder, checking digests.
-  std::function<std::vector<std::vector<std::string>>(const Dataset& set, const std::string& base,
-                                                     const std::string& work)>
-      commands;
-};
-
-std::vector<Tool> Tools(const std::string& caFile, bool http1) {
-  std::vector<Tool> tools;
-  tools.push_back({"vhtctl", [=](const Dataset& set, const std::string& base, const std::string& work) {
-    std::string map = work + "/" + set.name + ".map";
-    vht::WriteVersionMap(map, set.map, "1_0_0");
-    std::vector<std::string> argv = {VHTCTL_PATH, "download", "--base", base, "--map", map,
-                                     "--dest", ".", "--ca", caFile};
-    if (http1) argv.push_back("--http1");
-    return std::vector<std::vector<std::string>>{argv};
-  }});
-  tools.push_back({"aria2c", [=](const Dataset& set, const std::string& base, const std::string& work) {
-    std::string list = work + "/" + set.name + ".aria2";
-    std::ofstream out(list);
-    for (const auto& [path, entry] : set.map) {
-      out << base << path << "\n  out=" << path << "\n  checksum=md5=" << entry.md5 << "\n";
-    }
-    return std::vector<std::vector<std::string>>{
-        {"aria2c", "-x5", "-s5", "-k32M", "-i", list, "-d", ".", "--ca-certificate=" + caFile,
-         "--allow-overwrite=true", "--auto-file-renaming=false", "--console-log-level=warn",
-         "--summary-interval=0", "--download-result=hide"}};
-  }});
-  tools.push_back({"curl+md5sum", [=](const Dataset& set, const std::string& base,
-                                      const std::string& work) {
-    std::string config = work + "/" + set.name + ".curl";
-    std::string sums = work + "/" + set.name + ".md5";
-    std::ofstream out(config), check(sums);
-    for (const auto& [path, entry] : set.map) {
-      out << "url = \"" << base << path << "\"\noutput = \"" << path << "\"\n";
-      check << entry.md5 << "  " << path << "\n";
-    }
-    std::vector<std::string> curl = {"curl", "-s", "-f", "--create-dirs", "--cacert", caFile,
-                                     "--config", config};
-    if (http1) curl.push_back("--http1.1");
-    return std::vector<std::vector<std::string>>{curl, {"md5sum", "--quiet", "-c", sums}};
-  }});
-  return tools;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
+struct ToolResult {
+  std::vector<double> seconds;
+  long peakKiB = 0;
+  int failures = 0;
+
+  double median() const { return Median(seconds); }
+};
+
+// Each round runs every tool once, so that a change in the machine's load spreads over
+// all of them.
+std::map<std::string, ToolResult> RunRounds(const Dataset& set, const std::string& base,
+                                            const std::vector<Tool>& tools, int rounds,
+                                            const std::string& work) {
+  std::map<std::string, ToolResult> results;
+  for (int round = 0; round < rounds; ++round) {
+    for (const Tool& tool : tools) {
+      std::string dest = work + "/dest";
+      fs::remove_all(dest);
+      fs::create_directories(dest);
+      std::string log = work + "/" + tool.name + ".log";
+      Run run = Measure(tool.commands(set, base + set.name + "/", work), dest, log);
+      ToolResult& result = results[tool.name];
+      if (!run.ok) {
+        std::fprintf(stderr, "%s failed, see %s\n", tool.name.c_str(), log.c_str());
+        ++result.failures;
+      }
+      result.seconds.push_back(run.seconds);
+      result.peakKiB = std::max(result.peakKiB, run.peakKiB);
+    }
+  }
+  return results;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+void RunOnLoopback(const Options& options, const vht::test::NginxServer& nginx,
+                   const std::string& work) {
+  std::vector<Dataset> sets = PublishSets(options, nginx.root());
+  std::printf("%-6s %-9s %-12s %9s %9s %10s\n", "data", "protocol", "tool", "median s",
+              "MiB/s", "peak MiB");
+  for (const Dataset& set : sets) {
+    for (const Protocol& protocol : Protocols(nginx)) {
+      std::vector<Tool> tools =
+          PeerTools({nginx.CaFile(), protocol.http1, options.vhtctlArgs, 0});
+      auto results = RunRounds(set, protocol.url, tools, options.rounds, work);
+      for (const Tool& tool : tools) {
+        const ToolResult& result = results[tool.name];
+        std::printf("%-6s %-9s %-12s %9.2f %9.1f %10.1f\n", set.name.c_str(),
+                    protocol.name.c_str(), tool.name.c_str(), result.median(),
+                    static_cast<double>(set.bytes) / 1048576.0 / result.median(),
+                    result.peakKiB / 1024.0);
+      }
+      double ours = results["vhtctl"].median();
+      std::printf("%-6s %-9s vhtctl/aria2c %.2f (goal <= 0.80)  vhtctl/curl+md5sum %.2f (goal <= 1.20)\n",
+                  set.name.c_str(), protocol.name.c_str(), ours / results["aria2c"].median(),
+                  ours / results["curl+md5sum"].median());
+      std::fflush(stdout);
+    }
+  }
+}
+
+// Fetches a 1-byte file twice and a 100 MB file on one connection through the link with
+// curl, and prints the times beside what the link should give: two round trips for the
+// first request (its connection's handshake and the request), one for the next, and
+// the rate's time plus a round trip for the large file.
+void PrintLinkCheck(const LinkSpec& link, const std::string& checkBase, const std::string& work) {
+  std::string log = work + "/check.log";
+  fs::remove(log);
+  std::string tiny = checkBase + "tiny/0.bin";
+  bool ok = vht::test::RunProgram({"curl", "-s", "-f", "-w", "%{time_total}\n", "-o", "/dev/null",
+                                   tiny, "-o", "/dev/null", tiny, "-o", "/dev/null",
+                                   checkBase + "large/0.bin"},
+                                  log);
+  std::ifstream in(log);
+  double first = 0, again = 0, large = 0;
+  if (!ok || !(in >> first >> again >> large)) {
+    std::printf("link check at %d ms: curl failed, see %s\n", link.rttMs, log.c_str());
+    return;
+  }
+  double rtt = link.RttSeconds();
+  std::printf("link check at %d ms, %.1f MB/s (curl, HTTP/1.1, one connection): 1 byte %.3f s "
+              "new connection (expect %.3f), %.3f s again (expect %.3f); %.0f MB %.2f s "
+              "(expect %.2f)\n",
+              link.rttMs, static_cast<double>(link.bytesPerSecond) / 1e6, first, 2 * rtt, again,
+              rtt, static_cast<double>(kCheckFileBytes) / 1e6, large,
+              link.IdealSeconds(kCheckFileBytes) + rtt);
+}
+
+// "43.10/43.52/44.02", and " FAILED n" when a run failed.
+std::string RunsText(const ToolResult& result) {
+  std::string text;
+  char number[32];
+  for (double seconds : result.seconds) {
+    std::snprintf(number, sizeof number, "%s%.2f", text.empty() ? "" : "/", seconds);
+    text += number;
+  }
+  if (result.failures > 0) text += " FAILED " + std::to_string(result.failures);
+  return text;
+}
+
+void PrintLinkedResults(const Dataset& set, const LinkSpec& link, const Protocol& protocol,
+                        const std::vector<Tool>& tools,
+                        const std::map<std::string, ToolResult>& results) {
+  double ideal = link.IdealSeconds(set.bytes);
+  for (const Tool& tool : tools) {
+    const ToolResult& result = results.at(tool.name);
+    std::printf("%-6s %4d %-9s %-15s %9.2f %7.1f %8.2f %9.1f  %s\n", set.name.c_str(),
+                link.rttMs, protocol.name.c_str(), tool.name.c_str(), result.median(),
+                static_cast<double>(set.bytes) / 1e6 / result.median(), result.median() / ideal,
+                result.peakKiB / 1024.0, RunsText(result).c_str());
+  }
+  double ours = results.at("vhtctl").median();
+  std::printf("%-6s %4d %-9s ideal %.2f s  vhtctl/aria2c %.2f  vhtctl/ideal %.2f  (load %s)\n",
+              set.name.c_str(), link.rttMs, protocol.name.c_str(), ideal,
+              ours / results.at("aria2c").median(), ours / ideal, LoadAverage().c_str());
+  std::fflush(stdout);
+}
+
+struct LinkCase {
+  LinkSpec link;
+  std::vector<std::string> sets;  // the data sets measured on this link
+};
+
+void RunThroughLink(const Options& options, const vht::test::NginxServer& nginx,
+                    const std::string& work) {
+  std::vector<Dataset> sets = PublishSets(options, nginx.root());
+  Publish("check", {{"tiny", ".bin", 1, 1, 1}, {"large", ".bin", 1, kCheckFileBytes, kCheckFileBytes}},
+          nginx.root());
+  const LinkCase cases[] = {{{50, kLinkRate}, {"1g", "256m", "mixed"}},
+                            {{100, kLinkRate}, {"mixed"}}};
+  std::string vhtctlArgs;
+  for (const std::string& arg : options.vhtctlArgs) vhtctlArgs += " " + arg;
+  std::printf("vhtctl download%s; aria2c -x5 -s5 -k32M; curl --parallel --parallel-max %d, "
+              "then md5sum; rounds: %d (median shown)\n",
+              vhtctlArgs.c_str(), kCurlParallel, options.rounds);
+  for (const LinkCase& linkCase : cases) {
+    std::vector<const Dataset*> chosen;
+    for (const Dataset& set : sets) {
+      if (std::ranges::find(linkCase.sets, set.name) != linkCase.sets.end()) chosen.push_back(&set);
+    }
+    if (chosen.empty()) continue;
+    for (const Protocol& protocol : Protocols(nginx)) {
+      LinkProcess process;
+      std::string error;
+      if (!process.Start(linkCase.link, PortOf(protocol.url), work, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return;
+      }
+      std::string base = process.Through(protocol.url);
+      if (protocol.http1) {
+        PrintLinkCheck(linkCase.link, base + "check/", work);
+        std::printf("%-6s %4s %-9s %-15s %9s %7s %8s %9s  %s\n", "data", "rtt", "protocol",
+                    "tool", "median s", "MB/s", "x ideal", "peak MiB", "runs s");
+      }
+      std::vector<Tool> tools =
+          PeerTools({nginx.CaFile(), protocol.http1, options.vhtctlArgs, kCurlParallel});
+      for (const Dataset* set : chosen) {
+        auto results = RunRounds(*set, base, tools, options.rounds, work);
+        PrintLinkedResults(*set, linkCase.link, protocol, tools, results);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string only = argc > 1 ? argv[1] : "";
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   vht::test::NginxServer nginx;
   std::string error;
   if (!nginx.Start(&error)) {
@@ -184,48 +320,10 @@ int main(int argc, char** argv) {
   std::string work = fs::path(nginx.root()).parent_path().string() + "/bench";
   fs::create_directories(work);
   std::fprintf(stderr, "making the data sets...\n");
-  std::vector<Dataset> sets;
-  if (only.empty() || only == "1g") sets.push_back(Publish("1g", OneGibFile(), nginx.root()));
-  if (only.empty() || only == "mixed") sets.push_back(Publish("mixed", MixedRelease(), nginx.root()));
-
-  struct Protocol {
-    std::string name;
-    std::string base;
-    bool http1;
-  };
-  const Protocol protocols[] = {{"http/1.1", nginx.HttpUrl(), true},
-                                {"https+h2", nginx.HttpsUrl(), false}};
-  std::printf("%-6s %-9s %-12s %9s %9s %10s\n", "data", "protocol", "tool", "median s",
-              "MiB/s", "peak MiB");
-  for (const Dataset& set : sets) {
-    for (const Protocol& protocol : protocols) {
-      std::vector<Tool> tools = Tools(nginx.CaFile(), protocol.http1);
-      std::map<std::string, std::vector<double>> times;
-      std::map<std::string, long> peaks;
-      for (int round = 0; round < kRounds; ++round) {
-        for (const Tool& tool : tools) {
-          std::string dest = work + "/dest";
-          fs::remove_all(dest);
-          fs::create_directories(dest);
-          Run run = Measure(tool.commands(set, protocol.base + set.name + "/", work), dest,
-                            work + "/" + tool.name + ".log");
-          if (!run.ok) std::fprintf(stderr, "%s failed, see %s.log\n", tool.name.c_str(), tool.name.c_str());
-          times[tool.name].push_back(run.seconds);
-          peaks[tool.name] = std::max(peaks[tool.name], run.peakKiB);
-        }
-      }
-      for (const Tool& tool : tools) {
-        double t = Median(times[tool.name]);
-        std::printf("%-6s %-9s %-12s %9.2f %9.1f %10.1f\n", set.name.c_str(),
-                    protocol.name.c_str(), tool.name.c_str(), t,
-                    static_cast<double>(set.bytes) / 1048576.0 / t, peaks[tool.name] / 1024.0);
-      }
-      double ours = Median(times["vhtctl"]);
-      std::printf("%-6s %-9s vhtctl/aria2c %.2f (goal <= 0.80)  vhtctl/curl+md5sum %.2f (goal <= 1.20)\n",
-                  set.name.c_str(), protocol.name.c_str(), ours / Median(times["aria2c"]),
-                  ours / Median(times["curl+md5sum"]));
-      std::fflush(stdout);
-    }
+  if (options.link) {
+    RunThroughLink(options, nginx, work);
+  } else {
+    RunOnLoopback(options, nginx, work);
   }
   fs::remove_all(work);
   return 0;
