@@ -5,7 +5,6 @@
 #include "base/md5.h"
 
 namespace vht {
-namespace {
 
 std::vector<std::string> RelativeFilesBelow(const std::string& base, const std::string& folder) {
   std::string root = folder.empty() ? base : JoinPath(base, folder);
@@ -14,8 +13,6 @@ std::vector<std::string> RelativeFilesBelow(const std::string& base, const std::
   for (const auto& path : ListFilesRecursive(root)) relative.push_back(path.substr(prefix.size()));
   return relative;
 }
-
-}  // namespace
 
 VersionMap HashFiles(const std::string& base, const std::vector<std::string>& paths) {
   VersionMap map;

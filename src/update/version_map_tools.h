@@ -11,6 +11,8 @@
 
 namespace vht {
 
+// Every file below `base`/`folder` ("" = `base` itself), relative to `base`.
+std::vector<std::string> RelativeFilesBelow(const std::string& base, const std::string& folder);
 // Digest and size of each existing file in `paths` (relative to `base`), keyed by
 // the relative path.
 VersionMap HashFiles(const std::string& base, const std::vector<std::string>& paths);
