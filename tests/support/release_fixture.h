@@ -16,7 +16,8 @@ namespace vht::test {
 // "1_0_<n>": later releases are newer game versions.
 std::string FixtureGameVersion(int release);
 
-// Writes release `release` (1 or more) into `folder`, creating it. TARN.exe is a copy of
+// Writes release `release` (1 or more) into `folder`, which should be missing or empty
+// (files of another release left there would stay). TARN.exe is a copy of
 // `gameExecutable` (the stand-in game) when that file exists, else a placeholder; either
 // way followed by the release's trailer. False when a file cannot be written.
 bool WriteGameRelease(const std::string& folder, int release, const std::string& gameExecutable);
