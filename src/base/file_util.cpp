@@ -8,17 +8,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
+
+#include "base/env.h"
 
 namespace vht {
-namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t size) {
+bool WriteAll(Env* env, int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = env->Write(fd, data, size);
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -26,42 +25,53 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Writes `data` to a fresh temporary beside `path`, flushes it when `durable` and renames
-// it over `path`; `mode` is the new file's permission.
+// Makes the latest renames into and out of the folder of `path` survive a power cut.
+bool SyncParentFolder(Env* env, const std::string& path) {
+  std::string parent = ParentFolder(path);
+  return env->SyncDirectory(parent.empty() ? "." : parent);
+}
+
+// Writes `data` to a fresh temporary beside `path` and renames it over `path`; `mode` is
+// the new file's permission. The data reaches the disk before the rename in any case: a
+// later flush of the folder (by any writer) would otherwise make the rename durable with
+// an empty file behind it. `durable` also flushes the folder, so the rename itself lasts.
 bool ReplaceWith(const std::string& path, std::string_view data, mode_t mode, bool durable) {
+  Env* env = Env::Default();
   std::string temp = TemporaryNameFor(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  int fd = env->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, mode);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data.data(), data.size()) && (!durable || ::fsync(fd) == 0);
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+  bool ok = WriteAll(env, fd, data.data(), data.size()) && env->SyncData(fd);
+  ok = env->Close(fd) && ok;
+  if (!ok || !env->Rename(temp, path)) {
+    env->Unlink(temp);
+    return false;
+  }
+  return !durable || SyncParentFolder(env, path);
 }
 
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Env* env = Env::Default();
+  int fd = env->Open(path, O_RDONLY, 0);
   if (fd < 0) return false;
   out->clear();
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out->reserve(static_cast<size_t>(st.st_size));
+  if (env->Stat(fd, &st) && S_ISREG(st.st_mode)) out->reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   bool ok = true;
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = env->Read(fd, buffer, sizeof buffer);
     if (n < 0) ok = false;
     if (n <= 0) break;
     out->append(buffer, static_cast<size_t>(n));
   }
-  ::close(fd);
+  env->Close(fd);
   return ok;
 }
 
 std::string TemporaryNameFor(const std::string& path) {
-  return path + ".tmp" + std::to_string(::getpid());
+  return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(::gettid());
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable) {
@@ -70,34 +80,70 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool durabl
 
 namespace {
 
-bool Flush(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+// Copies the bytes of `source` into `target`, both open descriptors.
+bool CopyContent(Env* env, int source, int target) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = env->Read(source, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0 || !WriteAll(env, target, buffer, static_cast<size_t>(n))) return false;
+  }
+}
+
+// A flushed copy of `from` under the new name `temp`, with permission bits `mode` or the
+// source's. It is flushed through the descriptor it was written with: a read-only copy
+// cannot be opened for writing again by its owner.
+bool CopyToNewFile(Env* env, const std::string& from, const std::string& temp,
+                   std::optional<mode_t> wantedMode) {
+  int source = env->Open(from, O_RDONLY, 0);
+  if (source < 0) return false;
+  struct stat st {};
+  bool ok = env->Stat(source, &st);
+  mode_t mode = wantedMode.value_or(st.st_mode & 07777);
+  int target = ok ? env->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, mode) : -1;
+  ok = target >= 0 && env->ChangeMode(target, mode) && CopyContent(env, source, target) &&
+       env->SyncData(target);
+  if (target >= 0) ok = env->Close(target) && ok;
+  env->Close(source);
+  return ok;
 }
 
 }  // namespace
 
-bool CopyFileOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
+bool CopyFileOver(const std::string& from, const std::string& to, std::optional<mode_t> mode) {
+  Env* env = Env::Default();
   std::string temp = TemporaryNameFor(to);
-  if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) || !Flush(temp)) {
-    fs::remove(temp, ec);
+  if (!CopyToNewFile(env, from, temp, mode) || !env->Rename(temp, to)) {
+    env->Unlink(temp);
     return false;
   }
-  fs::rename(temp, to, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+  return SyncParentFolder(env, to);
 }
 
+namespace {
+
+// Flushes the content of a file that someone else wrote.
+bool FlushFile(Env* env, const std::string& path) {
+  int fd = env->Open(path, O_RDONLY, 0);
+  if (fd < 0) return false;
+  bool ok = env->SyncData(fd);
+  return env->Close(fd) && ok;
+}
+
+}  // namespace
+
 bool MoveFileOver(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  Env* env = Env::Default();
+  if (!FlushFile(env, from)) return false;
+  if (env->Rename(from, to)) {
+    bool sameFolder = ParentFolder(from) == ParentFolder(to);
+    return SyncParentFolder(env, to) && (sameFolder || SyncParentFolder(env, from));
+  }
   if (errno != EXDEV) return false;
   return CopyFileOver(from, to) && RemoveFile(from);
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) { return Env::Default()->Unlink(path); }
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -110,8 +156,12 @@ bool DirectoryExists(const std::string& path) {
 }
 
 void CreateDirectoryTree(const std::string& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
+  Env* env = Env::Default();
+  // Each folder along the path in turn; one that exists already answers EEXIST.
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    env->MakeDirectory(path.substr(0, slash), 0777);
+    if (slash == std::string::npos) return;
+  }
 }
 
 int64_t FileSize(const std::string& path) {
@@ -171,6 +221,13 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder,
   std::vector<std::string> files;
   CollectFiles(folder, skip, &files);
   return files;
+}
+
+std::vector<std::string> ListSubfolderNames(const std::string& folder) {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  ReadFolder(folder, &files, &folders);
+  return folders;
 }
 
 std::string JoinPath(std::string_view folder, std::string_view relative) {

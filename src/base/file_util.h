@@ -1,9 +1,13 @@
 // Whole-file and folder helpers on UTF-8 paths with "/" separators. Writes that
 // replace a file go through a temporary file in the same folder and a rename, so a
-// crash leaves either the old or the new content, never half of one.
+// crash leaves either the old or the new content, never half of one. Any thread may call
+// them; reads and writes go through Env::Default(), so tests can break them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,15 +16,22 @@
 namespace vht {
 
 bool ReadWholeFile(const std::string& path, std::string* out);
-// `durable` also flushes the content to disk before the rename, so a power cut cannot
-// leave an empty file under the name; records rewritten every second skip it.
+// The content reaches the disk before the rename, so even a power cut leaves the old or
+// the new file, never an empty one. `durable` also flushes the folder, so that the new
+// content survives a power cut once this returns; records rewritten every second skip
+// that and may come back one write older.
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable = true);
-// The temporary name a replacement is written under before its rename.
+// The temporary name a replacement is written under before its rename; it names the
+// process and the thread, so two threads replacing one file never share it.
 std::string TemporaryNameFor(const std::string& path);
 // Copies `from` over `to` (overwriting) through a flushed temporary file and a rename,
-// keeping the source's permission bits, so a running executable can be replaced as well.
-bool CopyFileOver(const std::string& from, const std::string& to);
+// so a running executable can be replaced as well. Durable like WriteFileAtomic. The copy
+// gets `mode` as its permission bits (by default the source's) before it takes its name.
+bool CopyFileOver(const std::string& from, const std::string& to,
+                  std::optional<mode_t> mode = std::nullopt);
 // Renames `from` to `to`, overwriting; falls back to copy and delete across devices.
+// The file's data is flushed before the rename and the folders after it, so once this
+// returns a power cut cannot leave `to` empty or old.
 bool MoveFileOver(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
 
@@ -36,6 +47,10 @@ int64_t FileSize(const std::string& path);
 // Returned paths are `folder` + "/" + the relative path.
 std::vector<std::string> ListFilesRecursive(const std::string& folder,
                                             const std::set<std::string>& skip = {});
+
+// The names of the folders directly below `folder` (links to folders excluded), in
+// file-system order; empty when it cannot be read.
+std::vector<std::string> ListSubfolderNames(const std::string& folder);
 
 // The folder part of a path ("" for a bare name) and the name part.
 std::string ParentFolder(const std::string& path);

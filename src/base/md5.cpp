@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 namespace vht {
 
@@ -42,22 +42,28 @@ std::string Md5OfBuffer(std::string_view data) {
   return md5.FinalHex();
 }
 
-bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size) {
+bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size,
+               const Md5PieceObserver& afterPiece) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  constexpr size_t kChunk = 1 << 20;
-  std::vector<char> buffer(kChunk);
+  constexpr size_t kPiece = 1 << 20;
+  // Not zero-filled: many small files in a row would otherwise pay for a whole piece each.
+  auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
   Md5 md5;
   int64_t total = 0;
   bool ok = true;
   for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), kChunk);
+    ssize_t n = ::read(fd, buffer.get(), kPiece);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    md5.Update(buffer.data(), static_cast<size_t>(n));
+    md5.Update(buffer.get(), static_cast<size_t>(n));
     total += n;
+    if (afterPiece && !afterPiece(static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
   }
   ::close(fd);
   if (!ok) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,11 @@ class Md5 {
 };
 
 std::string Md5OfBuffer(std::string_view data);
-// False when the file cannot be opened or read; `size` may be null.
-bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size);
+// Called after each piece of a file with the piece's length; false abandons the file.
+using Md5PieceObserver = std::function<bool(size_t)>;
+// False when the file cannot be opened or read, or `afterPiece` abandoned it; `size`
+// may be null. The file is read in pieces of a fixed size, so memory stays bounded.
+bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size,
+               const Md5PieceObserver& afterPiece = {});
 
 }  // namespace vht

@@ -11,7 +11,7 @@
 // - `ui`: the UI thread only.
 // - the settings: behind a lock; read with SettingsSnapshot(), changed with
 //   ApplySettings() on the UI thread. The download log: behind its own lock.
-// - the atomics below: any thread.
+// - the atomics and the game-window list below: any thread.
 #pragma once
 
 #include <atomic>
@@ -28,6 +28,7 @@
 #include "context/local_files.h"
 #include "context/prompt.h"
 #include "context/user_settings.h"
+#include "system/game_windows.h"
 
 namespace vht {
 
@@ -206,8 +207,13 @@ class LauncherContext {
   std::atomic<bool> languageChanged{false};  // set by ApplySettings, cleared by the windows
   // 0 unchanged, 1 an update replaced resources.zip, -1 the pipeline deleted it.
   std::atomic<int32_t> resourcesChanged{0};
+  // The player chose to exit: a running patch stops at its next piece.
+  std::atomic<bool> exitRequested{false};
   std::atomic<bool> messageBoxOpen{false};
   std::atomic<bool> messageBoxShown{false};
+  // The running game's windows: announced on the UI thread, reached from the worker;
+  // the list has its own lock.
+  system::GameWindowList gameWindows;
 
  private:
   bool LoadUserSettings();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/once_callback.h"
@@ -13,14 +14,23 @@
 namespace vht {
 
 // A language key shown in the player's language, or, when the key is empty, a literal.
+// `fill` replaces placeholders of the looked-up text ("%ls", "{p1}") with values.
 struct PromptText {
   std::string key;
   std::string literal;  // UTF-8
+  std::vector<std::pair<std::string, std::string>> fill;
 
-  static PromptText Key(std::string key) { return {std::move(key), {}}; }
-  static PromptText Literal(std::string text) { return {{}, std::move(text)}; }
+  static PromptText Key(std::string key) { return {std::move(key), {}, {}}; }
+  static PromptText Literal(std::string text) { return {{}, std::move(text), {}}; }
+  static PromptText Filled(std::string key, std::vector<std::pair<std::string, std::string>> fill) {
+    return {std::move(key), {}, std::move(fill)};
+  }
   bool IsEmpty() const { return key.empty() && literal.empty(); }
 };
+
+// `text` with every placeholder of `fill` replaced, in order.
+std::string FillPlaceholders(std::string text,
+                             const std::vector<std::pair<std::string, std::string>>& fill);
 
 // A message box: an empty `no` shows the yes button only.
 struct MessagePrompt {

@@ -243,7 +243,15 @@ void DownloadManager::PostReport(const std::string& body, const std::string& url
     SendReport(body, url);
   } else {
     reportQueue_[url].push_back(body);
+    if (reportQueuedHook_) reportQueuedHook_();
   }
+}
+
+bool DownloadManager::HasQueuedReports() const {
+  for (const auto& [url, bodies] : reportQueue_) {
+    if (!bodies.empty()) return true;
+  }
+  return false;
 }
 
 void DownloadManager::SendNextQueuedReport() {

@@ -83,6 +83,10 @@ class DownloadManager {
   void PostReport(const std::string& body, const std::string& url, bool immediate);
   // Sends the oldest queued report of the first URL (byte order) that has one.
   void SendNextQueuedReport();
+  bool HasQueuedReports() const;
+  // Called on the worker whenever a report joins the queue (the pipeline sends queued
+  // reports while it rests, so it wakes up for them).
+  void SetReportQueuedHook(std::function<void()> hook) { reportQueuedHook_ = std::move(hook); }
   const std::string& TrackUrl() const { return trackUrl_; }
   const std::string& AttributionUrl() const { return attributionUrl_; }
   // The body of the last report answer.
@@ -187,6 +191,7 @@ class DownloadManager {
   std::string attributionUrl_;
   std::string responseBuffer_;
   std::map<std::string, std::deque<std::string>> reportQueue_;
+  std::function<void()> reportQueuedHook_;
 
   MultiHandle multi_;
   std::deque<TaskPtr> pendingTasks_;

@@ -24,7 +24,7 @@ bool ReadList(const std::string& path, std::vector<std::string>* names) {
 }  // namespace
 
 bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders) {
-  std::string list = JoinPath(folders.updateFolder, "cef_update.txt");
+  std::string list = JoinPath(folders.updateFolder, kBrowserRuntimeListFile);
   std::vector<std::string> names;
   if (!ReadList(list, &names)) return false;
   bool allMoved = true;
@@ -47,7 +47,7 @@ bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders) {
 }
 
 bool ApplyFontUpdate(const UpdateListFolders& folders) {
-  std::string list = JoinPath(folders.updateFolder, "font_update.txt");
+  std::string list = JoinPath(folders.updateFolder, kFontListFile);
   std::vector<std::string> names;
   if (!ReadList(list, &names)) return false;
   std::string fontFolder = folders.fontFolder.empty() ? platform::UserFontFolder() : folders.fontFolder;
@@ -67,6 +67,12 @@ bool ApplyFontUpdate(const UpdateListFolders& folders) {
   }
   if (allInstalled) RemoveFile(list);
   return allInstalled;
+}
+
+bool WriteUpdateList(const std::string& path, const std::vector<std::string>& names) {
+  Json::Value list(Json::arrayValue);
+  for (const std::string& name : names) list.append(name);
+  return WriteJsonFile(path, list);
 }
 
 }  // namespace vht::system

@@ -6,14 +6,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vht::system {
+
+inline constexpr char kBrowserRuntimeListFile[] = "cef_update.txt";
+inline constexpr char kFontListFile[] = "font_update.txt";
 
 struct UpdateListFolders {
   std::string updateFolder = "./update";
   std::string launcherFolder = ".";
   std::string fontFolder;  // the per-user font folder when empty
 };
+
+// Writes a list (a JSON array of the names, one tab of indentation), replacing it.
+bool WriteUpdateList(const std::string& path, const std::vector<std::string>& names);
 
 // Both return whether the list was present and fully applied.
 bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders = {});

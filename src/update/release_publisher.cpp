@@ -14,6 +14,7 @@
 #include "net/url_rules.h"
 #include "patch/patch_generator.h"
 #include "update/content_tree.h"
+#include "update/folder_hasher.h"
 #include "update/version_map.h"
 #include "update/version_map_tools.h"
 
@@ -134,7 +135,8 @@ PublishResult CopyRelease(const std::string& from, const std::vector<std::string
     fs::copy_file(JoinPath(from, path), target, fs::copy_options::overwrite_existing, ec);
     if (ec) return Failure(kPublishUnreadable, "cannot copy " + JoinPath(from, path) + ": " + ec.message());
   }
-  *map = HashFiles(to, files);
+  map->clear();
+  HashFiles(to, files, map);
   if (map->size() != files.size()) return Failure(kPublishUnreadable, "cannot read back the files copied to " + to);
   return {};
 }
@@ -169,7 +171,8 @@ PublishResult WritePatchSet(const ReleaseSource& source, const ProductLayout& la
   std::string patchFolder =
       JoinPath(content, JoinPath(kPatchRootFolder, PatchFolderName(earlier.version, layout.launcher)));
   CreateDirectoryTree(patchFolder);
-  VersionMap earlierFiles = HashFiles(earlier.folder, ReleaseFiles(earlier.folder, layout));
+  VersionMap earlierFiles;
+  HashFiles(earlier.folder, ReleaseFiles(earlier.folder, layout), &earlierFiles);
   VersionMap patches;
   summary->fromVersion = earlier.version;
   for (const auto& [path, entry] : files) {

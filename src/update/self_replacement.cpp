@@ -1,6 +1,5 @@
 #include "update/self_replacement.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,12 +48,14 @@ bool LaunchReplacer(const std::string& base, const std::string& relaunchPath,
   return platform::StartProcess(replacer, {"replace", source, target, relaunchPath}, options) > 0;
 }
 
+bool InstallLauncher(const std::string& source, const std::string& target) {
+  return CopyFileOver(source, target, 0755);
+}
+
 int RunReplaceMode(const std::string& source, const std::string& target,
                    const std::string& relaunch) {
   WaitForCaller();
-  // A downloaded launcher arrives without its executable bit.
-  if (!source.empty() && !target.empty() && CopyFileOver(source, target))
-    ::chmod(target.c_str(), 0755);
+  if (!source.empty() && !target.empty()) InstallLauncher(source, target);
   system::ApplyBrowserRuntimeUpdate();
   system::ApplyFontUpdate();
   if (!relaunch.empty()) platform::StartProcess(relaunch, {}, {});

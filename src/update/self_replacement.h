@@ -19,6 +19,11 @@ inline constexpr char kReplacerCallerVariable[] = "VHT_REPLACER_CALLER";
 bool LaunchReplacer(const std::string& base, const std::string& relaunchPath,
                     bool replaceLauncher);
 
+// Copies the downloaded launcher `source`, which arrives without its executable bit, over
+// `target` as an executable: it is executable before it takes the name, so no launcher
+// that cannot start ever stands there.
+bool InstallLauncher(const std::string& source, const std::string& target);
+
 // The replace mode itself; returns the process's exit code (always 0). Waits for the
 // caller's exit (or 4000 ms when it cannot tell who the caller is), copies source over
 // target when both are given, applies the browser-runtime and font update lists,

@@ -2,29 +2,30 @@
 
 #include "context/local_files.h"
 #include "base/file_util.h"
-#include "base/md5.h"
+#include "update/folder_hasher.h"
 
 namespace vht {
+namespace {
 
-std::vector<std::string> RelativeFilesBelow(const std::string& base, const std::string& folder) {
-  std::string root = folder.empty() ? base : JoinPath(base, folder);
-  std::string prefix = JoinPath(base, "");
-  std::vector<std::string> relative;
-  for (const auto& path : ListFilesRecursive(root)) relative.push_back(path.substr(prefix.size()));
-  return relative;
-}
-
-VersionMap HashFiles(const std::string& base, const std::vector<std::string>& paths) {
+VersionMap HashAll(const std::string& base, const std::vector<std::string>& paths) {
   VersionMap map;
-  for (const auto& path : paths) {
-    VersionEntry entry;
-    if (Md5OfFile(JoinPath(base, path), &entry.md5, &entry.size)) map[path] = std::move(entry);
-  }
+  HashFiles(base, paths, &map);
   return map;
 }
 
+}  // namespace
+
+std::vector<std::string> RelativeFilesBelow(const std::string& base, const std::string& folder,
+                                            const std::set<std::string>& skip) {
+  std::string root = folder.empty() ? base : JoinPath(base, folder);
+  std::string prefix = JoinPath(base, "");
+  std::vector<std::string> relative;
+  for (const auto& path : ListFilesRecursive(root, skip)) relative.push_back(path.substr(prefix.size()));
+  return relative;
+}
+
 VersionMap HashFolder(const std::string& base, const std::string& folder) {
-  return HashFiles(base, RelativeFilesBelow(base, folder));
+  return HashAll(base, RelativeFilesBelow(base, folder));
 }
 
 std::vector<std::string> LauncherFiles(const std::string& base) {
@@ -35,13 +36,17 @@ std::vector<std::string> LauncherFiles(const std::string& base) {
   return files;
 }
 
+std::vector<std::string> GameFiles(const std::string& gameFolder) {
+  return RelativeFilesBelow(gameFolder, "", {"save", "update", "exception", "cef_temp"});
+}
+
 std::string VersionOrDefault(const std::string& version) {
   return version.empty() ? "1.0.0" : version;
 }
 
 bool WriteLauncherVersionMap(const std::string& base, const std::string& version) {
   return WriteVersionMap(JoinPath(base, "launcher_version_map.txt"),
-                         HashFiles(base, LauncherFiles(base)), VersionOrDefault(version));
+                         HashAll(base, LauncherFiles(base)), VersionOrDefault(version));
 }
 
 bool WriteDependenceVersionMap(const std::string& base, const std::string& version) {

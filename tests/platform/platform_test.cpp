@@ -11,10 +11,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <cstdio>
 #include <thread>
 
+#include "base/env.h"
 #include "base/file_util.h"
 #include "platform/autostart.h"
 #include "platform/disk_space.h"
@@ -23,6 +25,7 @@
 #include "platform/message_endpoint.h"
 #include "platform/process.h"
 #include "platform/user_folders.h"
+#include "support/fault_env.h"
 #include "support/temp_dir.h"
 
 namespace vht::platform {
@@ -200,6 +203,16 @@ TEST_F(PlatformTest, DiskFactsFollowTheNearestExistingFolder) {
   EXPECT_EQ(MountPointOf(dir / "not/yet/created"), MountPointOf(dir.path()));
   EXPECT_GT(FreeDiskSpace(dir / "not/yet/created"), 0);
   EXPECT_EQ(MountPointOf("relative-that-does-not-exist"), MountPointOf("."));
+}
+
+TEST_F(PlatformTest, FreeSpaceAsksTheNearestExistingFolderAndAFailureIsUnknown) {
+  test::FaultEnv env;
+  ScopedEnvOverride use(&env);
+  EXPECT_GT(FreeDiskSpace(dir / "not/yet/created"), 0);
+  ASSERT_EQ(env.Log().size(), 1u);
+  EXPECT_EQ(env.Log()[0].path, std::filesystem::canonical(dir.path()).string());
+  env.FailNth(test::FsOp::kFileSystemStats, 1);
+  EXPECT_EQ(FreeDiskSpace(dir.path()), -1);
 }
 
 TEST_F(PlatformTest, AutostartEntryQuotesThePathAndIsIdempotent) {

@@ -1,29 +1,16 @@
 // The version-map tools against md5sum, and the installed-version questions.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <set>
 
 #include "base/file_util.h"
+#include "md5sum_listing.h"
 #include "support/temp_dir.h"
 #include "update/installed_versions.h"
 #include "update/version_map_tools.h"
 
 namespace vht {
 namespace {
-
-// path → digest as md5sum prints it, for every file below `dir`.
-std::map<std::string, std::string> Md5sumBelow(const std::string& dir) {
-  std::map<std::string, std::string> digests;
-  std::string command = "cd '" + dir + "' && find . -type f ! -name '*_version_map.txt' -exec md5sum {} +";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char line[4096];
-  while (pipe && std::fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    digests[text.substr(36, text.size() - 37)] = text.substr(0, 32);  // "<md5>  ./<path>\n"
-  }
-  if (pipe) ::pclose(pipe);
-  return digests;
-}
 
 TEST(VersionMapToolsTest, LauncherMapMatchesMd5sumAndLeavesMissingFilesOut) {
   test::TempDir dir;
@@ -35,7 +22,7 @@ TEST(VersionMapToolsTest, LauncherMapMatchesMd5sumAndLeavesMissingFilesOut) {
   ASSERT_TRUE(WriteLauncherVersionMap(dir.path(), "2.3.1"));
   VersionMap map;
   ASSERT_TRUE(LoadVersionMap(dir / "launcher_version_map.txt", &map, nullptr));
-  auto expected = Md5sumBelow(dir.path());
+  auto expected = test::Md5sumBelow(dir.path());
   expected.erase("unrelated.txt");
   ASSERT_EQ(map.size(), expected.size());
   for (const auto& [path, md5] : expected) {
@@ -55,6 +42,19 @@ TEST(VersionMapToolsTest, DependenceMapWithoutFolderHasEmptyListAndDefaultVersio
   VersionMap map;
   ASSERT_TRUE(LoadVersionMap(dir / "dependence_version_map.txt", &map, nullptr));
   EXPECT_EQ(map.count("dependence/x/y.bin"), 1u);
+}
+
+TEST(VersionMapToolsTest, GameFilesLeaveOutTheLaunchersFoldersAtEveryDepth) {
+  test::TempDir dir;
+  for (const char* path : {"TARN.exe", "Data/x.bin", "Data/saved/kept", "save/setting.json",
+                           "update/u.patch", "exception/response.txt", "cef_temp/cache",
+                           "Data/save/deep", "Data/a/update/deeper"}) {
+    dir.Write(path, path);
+  }
+  auto files = GameFiles(dir.path());
+  EXPECT_EQ(std::set<std::string>(files.begin(), files.end()),
+            (std::set<std::string>{"TARN.exe", "Data/x.bin", "Data/saved/kept"}));
+  EXPECT_EQ(files.size(), 3u);
 }
 
 TEST(InstalledVersionsTest, ReloadsAndAnswersTheGameButtonsQuestions) {

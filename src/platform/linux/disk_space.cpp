@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "base/env.h"
+
 namespace vht::platform {
 namespace {
 
@@ -24,7 +26,7 @@ std::filesystem::path NearestExisting(const std::string& path) {
 int64_t FreeDiskSpace(const std::string& path) {
   auto existing = NearestExisting(path);
   struct statvfs fs {};
-  if (existing.empty() || ::statvfs(existing.c_str(), &fs) != 0) return -1;
+  if (existing.empty() || !Env::Default()->FileSystemStats(existing, &fs)) return -1;
   return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 }
 

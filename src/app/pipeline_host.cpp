@@ -1,0 +1,54 @@
+#include "app/pipeline_host.h"
+
+#include "base/thread_registry.h"
+#include "context/net_environment.h"
+#include "system/fonts/builtin_fonts.h"
+#include "update/self_replacement.h"
+
+namespace vht {
+
+PipelineHost::PipelineHost(LauncherContext& context, PipelineHooks hooks)
+    : context_(context),
+      hooks_(std::move(hooks)),
+      worker_(kWorkerThread, [this] { StartOnWorker(); }, [this] { StopOnWorker(); }) {}
+
+PipelineHost::~PipelineHost() { Stop(); }
+
+bool PipelineHost::Start() {
+  context_.exitRequested = false;
+  ConnectSettingsToTransfers(context_, downloads_);
+  return worker_.Start();
+}
+
+void PipelineHost::StartOnWorker() {
+  downloads_.Init(MakeNetEnvironment(context_));
+  pipeline_ = std::make_unique<Pipeline>(context_, downloads_, hooks_);
+  poster_ = pipeline_->Poster();
+  pipeline_->Start();
+}
+
+void PipelineHost::Stop() {
+  if (!worker_.IsRunning()) return;
+  // Work that holds the worker — a transfer, hashing, a patch — stops at its next check.
+  context_.exitRequested = true;
+  downloads_.StopRunning();
+  worker_.Stop();
+  context_.SetSettingsListener(nullptr);
+}
+
+void PipelineHost::StopOnWorker() {
+  downloads_.Shutdown();
+  exitWork_ = pipeline_->flags();
+  pipeline_.reset();
+}
+
+void PipelineHost::FinishExit() {
+  if (!exitWork_.replaceLauncherOnExit && !exitWork_.cefUpdatePending &&
+      !exitWork_.fontUpdatePending) {
+    return;
+  }
+  if (exitWork_.fontUpdatePending) system::RemoveBuiltinFonts();
+  LaunchReplacer(context_.BaseFolder(), "", exitWork_.replaceLauncherOnExit);
+}
+
+}  // namespace vht

@@ -1,0 +1,276 @@
+#include "update/pipeline.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "base/file_util.h"
+#include "base/thread_registry.h"
+#include "base/tick.h"
+#include "context/local_files.h"
+#include "update/installed_versions.h"
+#include "update/states/state_factory.h"
+#include "update/transitions.h"
+
+namespace vht {
+namespace {
+
+// A chain of states that end in their own Enter is followed this far in one call; a
+// longer one would be a loop in the table.
+constexpr int kMaxSwitchesPerPass = 32;
+
+int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+StateSummary SummaryOf(const State* state) {
+  if (state == nullptr) return {};
+  return {true, static_cast<int32_t>(state->GetType()), state->IsGame(), state->Step()};
+}
+
+// Switching to the same type in the same stage keeps the running state.
+bool IsIgnoredSwitch(const State* current, const State* next) {
+  StateType a = current ? current->GetType() : StateType::kNone;
+  StateType b = next ? next->GetType() : StateType::kNone;
+  if (a != b) return false;
+  return current == nullptr || next == nullptr || current->GetStage() == next->GetStage();
+}
+
+}  // namespace
+
+bool PipelinePoster::Post(std::function<void(Pipeline&)> task) const {
+  return vht::PostTask(kWorkerThread, [alive = alive_, pipeline = pipeline_, task = std::move(task)] {
+    if (alive.expired()) return;
+    task(*pipeline);
+    pipeline->RequestTick();
+  });
+}
+
+Pipeline::Pipeline(LauncherContext& context, net::DownloadManager& downloads, PipelineHooks hooks)
+    : context_(context), downloads_(downloads), hooks_(std::move(hooks)) {}
+
+Pipeline::~Pipeline() { Shutdown(); }
+
+int64_t Pipeline::NowMs() const { return hooks_.nowMs ? hooks_.nowMs() : TickCount(); }
+
+void Pipeline::Start() {
+  flags_ = RunFlags{};
+  context_.resourcesChanged = 0;
+  context_.languageChanged = false;
+  context_.worker = PipelineFields{};
+  records_.Create();
+  ReadPreDownloadFolders();
+  ReloadLauncherVersion(context_);
+  ReloadGameVersion(context_);
+  running_ = true;
+  downloads_.SetReportQueuedHook(BindWeak(weak_, [this] { RequestTick(); }));
+  Publish();
+  ScheduleTick(0);
+}
+
+void Pipeline::ReadPreDownloadFolders() {
+  context_.worker.preDownload.versions = ListSubfolderNames(context_.PreDownloadFolder());
+}
+
+void Pipeline::Shutdown() {
+  if (!running_) return;
+  running_ = false;
+  tickFlag_.Invalidate();
+  downloads_.SetReportQueuedHook(nullptr);
+  std::unique_ptr<State> last = std::move(current_);
+  if (last) last->Exit(nullptr);
+  last.reset();
+  StopPreDownload();
+  records_.Erase();
+  Publish();
+}
+
+void Pipeline::Tick() {
+  if (!running_) return;
+  if (!context_.worker.pipelineStarted) {
+    context_.worker.pipelineStarted = true;
+    SetState(MakeState(*this, StateType::kPrepare, Stage::kLauncher));
+  }
+  if (current_) current_->Update();
+  AdvanceFinishedStates();
+  if (preDownload_) preDownload_->Update();
+  downloads_.Pump();
+  AdvanceFinishedStates();
+  Publish();
+  ScheduleNextTick();
+}
+
+void Pipeline::SetState(std::unique_ptr<State> next) {
+  if (IsIgnoredSwitch(current_.get(), next.get())) return;
+  std::unique_ptr<State> previous = std::move(current_);
+  if (previous) previous->Exit(next.get());
+  current_ = std::move(next);
+  if (current_) current_->Enter(previous.get());
+  previous.reset();
+  Publish();
+}
+
+void Pipeline::AdvanceFinishedStates() {
+  for (int i = 0; i < kMaxSwitchesPerPass && current_ && current_->outcome() != Outcome::kPending; ++i) {
+    SwitchAfter(*current_);
+  }
+}
+
+void Pipeline::SwitchAfter(State& finished) {
+  std::optional<Transition> next =
+      NextTransition(finished.GetType(), finished.GetStage(), finished.outcome());
+  if (!next) {
+    // An outcome without a row (a state that restarted the chain itself) rests here.
+    return SetState(nullptr);
+  }
+  if (!next->refreshResourcesFirst || !hooks_.refreshResources) {
+    return SetState(MakeState(*this, next->next, next->stage, &finished, next->showDialog));
+  }
+  // The windows reload the skin archive first; the chain rests until they are done.
+  finished.result = 0;
+  SetState(nullptr);
+  hooks_.refreshResources([poster = Poster(), stage = next->stage] {
+    poster.Post([stage](Pipeline& p) { p.SetState(MakeState(p, StateType::kEnterGame, stage)); });
+  });
+}
+
+void Pipeline::RestartUpdate(bool autoEnter, bool honourDisableAutoEnter) {
+  context_.worker.autoEnterGame =
+      autoEnter && !(honourDisableAutoEnter && context_.Environment().disableAutoEnterGame);
+  SetState(MakeState(*this, StateType::kPrepare, Stage::kGame));
+}
+
+void Pipeline::RestartUpdateInBackground() {
+  context_.worker.autoEnterGame = false;
+  SetState(MakeState(*this, StateType::kPrepare, Stage::kLauncher));
+}
+
+void Pipeline::RepairGameFiles() {
+  const std::string game = context_.SettingsSnapshot().gamePath;
+  for (const auto& [serverName, localName] : context_.Startup().fileRenames) {
+    RemoveFile(JoinPath(game, localName));
+  }
+  RemoveFile(JoinPath(game, kGameMapFile));
+  RestartUpdate(false, true);
+}
+
+void Pipeline::StartPreDownload(std::unique_ptr<State> state) {
+  if (preDownload_ || !state) return;
+  preDownload_ = std::move(state);
+  preDownload_->Enter(nullptr);
+  Publish();
+}
+
+void Pipeline::StopPreDownload() {
+  if (!preDownload_) return;
+  std::unique_ptr<State> stopped = std::move(preDownload_);
+  stopped->Exit(nullptr);
+  stopped.reset();
+  Publish();
+}
+
+namespace {
+
+}  // namespace
+
+// A result for a request whose state has been replaced by another type is dropped, and
+// so is every result that arrives after the pipeline is gone.
+template <typename Fn>
+auto Pipeline::RouteToCurrent(Fn deliver) {
+  return BindWeak(weak_, [this, deliver](int32_t id, auto&&... args) {
+    State* state = current_.get();
+    if (state && static_cast<int32_t>(state->GetType()) == id) deliver(*state, args...);
+  });
+}
+
+template <typename Fn>
+auto Pipeline::RouteToPreDownload(Fn deliver) {
+  return BindWeak(weak_, [this, deliver](int32_t, auto&&... args) {
+    if (State* state = preDownload_.get()) deliver(*state, args...);
+  });
+}
+
+net::MemoryLoadedCallback Pipeline::MemoryRoute() {
+  return RouteToCurrent([](State& s, int32_t code, const std::string& url,
+                                            std::string_view data, const std::string& message) {
+    s.OnMemoryLoaded(code, url, data, message);
+  });
+}
+
+net::ProbeCallback Pipeline::ProbeRoute() {
+  return RouteToCurrent([](State& s, int32_t code, const std::string& url,
+                                            bool found, const std::string& message) {
+    s.OnFileProbed(code, url, found, message);
+  });
+}
+
+net::FileFinishedCallback Pipeline::FileRoute() {
+  return RouteToCurrent([](State& s, int32_t code, const std::string& remotePath,
+                                            const std::string& message) {
+    s.OnFileDownloaded(code, remotePath, message);
+  });
+}
+
+net::SpeedCallback Pipeline::SpeedRoute() {
+  return RouteToCurrent([this](State& s, double bytesPerSecond) {
+    if (s.GetType() == StateType::kDownloadFiles) downloads_.AddSpeedSample(bytesPerSecond);
+  });
+}
+
+net::MemoryLoadedCallback Pipeline::PreDownloadMemoryRoute() {
+  return RouteToPreDownload([](State& s, int32_t code, const std::string& url,
+                                      std::string_view data, const std::string& message) {
+    s.OnMemoryLoaded(code, url, data, message);
+  });
+}
+
+net::ProbeCallback Pipeline::PreDownloadProbeRoute() {
+  return RouteToPreDownload([](State& s, int32_t code, const std::string& url, bool found,
+                                      const std::string& message) {
+    s.OnFileProbed(code, url, found, message);
+  });
+}
+
+net::FileFinishedCallback Pipeline::PreDownloadFileRoute() {
+  return RouteToPreDownload([](State& s, int32_t code, const std::string& remotePath,
+                                      const std::string& message) {
+    s.OnFileDownloaded(code, remotePath, message);
+  });
+}
+
+net::SpeedCallback Pipeline::PreDownloadSpeedRoute() {
+  return RouteToPreDownload([](State& s, double bytesPerSecond) {
+    s.OnDownloadSpeed(bytesPerSecond);
+  });
+}
+
+void Pipeline::ScheduleNextTick() {
+  int64_t wait = State::kNever;
+  if (current_) wait = std::min(wait, current_->MillisUntilNextTick());
+  if (preDownload_) wait = std::min(wait, preDownload_->MillisUntilNextTick());
+  // While transfers run, the pump's own wait for data paces the ticks.
+  if (downloads_.HasWork() && !downloads_.IsPaused()) wait = 0;
+  if (wait != State::kNever) ScheduleTick(wait);
+}
+
+void Pipeline::ScheduleTick(int64_t delayMs) {
+  if (!running_) return;
+  const int64_t due = SteadyMs() + std::max<int64_t>(delayMs, 0);
+  if (tickScheduled_ && scheduledDueMs_ <= due) return;
+  tickFlag_.Invalidate();  // a later tick already queued is replaced by this one
+  tickScheduled_ = true;
+  scheduledDueMs_ = due;
+  vht::PostDelayedTask(kWorkerThread,
+                       BindWeak(tickFlag_,
+                                [this] {
+                                  tickScheduled_ = false;
+                                  Tick();
+                                }),
+                       std::max<int64_t>(delayMs, 0) * 1000);
+}
+
+void Pipeline::Publish() {
+  context_.PublishPipeline(SummaryOf(current_.get()), SummaryOf(preDownload_.get()));
+}
+
+}  // namespace vht

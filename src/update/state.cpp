@@ -1,0 +1,50 @@
+#include "update/state.h"
+
+#include "context/prompt.h"
+#include "net/report_payloads.h"
+#include "update/pipeline.h"
+
+namespace vht {
+
+State::State(Pipeline& pipeline, StateType type, Stage stage)
+    : pipeline_(pipeline), type_(type), stage_(stage) {
+  pipeline.context().worker.errorShown = false;
+}
+
+void State::SetFailure(int32_t code, std::string text, std::string detail) {
+  result = -1;
+  errorCode = code;
+  errorText = std::move(text);
+  errorDetail = std::move(detail);
+}
+
+std::string ErrorDetailLine(int32_t code, const std::string& text, const std::string& detail) {
+  std::string line = code != 0 ? std::to_string(code) + "\n" + text : text;
+  if (!detail.empty()) line += "(" + detail + ")";
+  return line;
+}
+
+void State::ShowError(const std::string& noKey, const std::string& yesKey,
+                      OnceCallback<void(Pipeline&, bool)> onChoice) {
+  const std::string detail = ErrorDetailLine(errorCode, errorText, errorDetail);
+  net::LauncherEvent event;
+  event.actionType = "exception";
+  event.printInfo = detail;
+  pipeline_.downloads().Reports().ReportLauncher(event, true);
+  pipeline_.context().worker.errorShown = true;
+  MessagePrompt prompt{PromptText::Key("STRING_ERROR_NOTICE"),
+                       PromptText::Key("STRING_ERROR_UPDATE"), PromptText::Literal(detail),
+                       PromptText::Key(noKey), PromptText::Key(yesKey)};
+  // The answer comes on the prompter's thread; the choice runs on the worker.
+  pipeline_.context().AskPlayer(
+      prompt, [poster = pipeline_.Poster(), onChoice = std::move(onChoice)](int answer) mutable {
+        auto choice = std::make_shared<OnceCallback<void(Pipeline&, bool)>>(std::move(onChoice));
+        poster.Post([choice, yes = answer == 1](Pipeline& p) { std::move(*choice).Run(p, yes); });
+      });
+}
+
+void State::Notify(uint32_t message, uint64_t wParam, int64_t lParam) const {
+  pipeline_.context().PostToMainWindow(message, wParam, lParam);
+}
+
+}  // namespace vht

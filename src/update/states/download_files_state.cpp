@@ -1,0 +1,127 @@
+#include "update/states/download_files_state.h"
+
+#include "base/file_util.h"
+#include "context/local_files.h"
+#include "context/window_messages.h"
+#include "update/pipeline.h"
+#include "update/states/request_patch_state.h"
+#include "update/version_records.h"
+
+namespace vht {
+namespace {
+
+constexpr char kGamePatchMarker[] = "TARN.exe.patch";
+
+}  // namespace
+
+DownloadFilesState::DownloadFilesState(Pipeline& pipeline, Stage stage)
+    : State(pipeline, StateType::kDownloadFiles, stage) {}
+
+void DownloadFilesState::Enter(State* /*previous*/) {
+  if (!IsGame() || !UsesPatches()) return QueueDownloads();
+  // The game's executable patch tells which suffix the patches of this server carry;
+  // without patches to fetch (a first installation has no version to patch from) the
+  // answer would change nothing.
+  net::DownloadManager& downloads = pipeline().downloads();
+  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
+  probing_ = true;
+  downloads.ProbeFile(BuildPatchPath(pipeline(), GetStage(), kGamePatchMarker), "",
+                      pipeline().ProbeRoute(), static_cast<int32_t>(GetType()));
+}
+
+void DownloadFilesState::OnFileProbed(int32_t code, const std::string& url, bool found,
+                                      const std::string& message) {
+  if (!probing_) return;
+  probing_ = false;
+  if (code < 0) return SetFailure(code, message, url);
+  pipeline().flags().patchExtension = found ? ".patch" : ".qbdiff";
+  QueueDownloads();
+}
+
+void DownloadFilesState::QueueDownloads() {
+  Notify(kMsgRefreshStatus);
+  Pipeline& p = pipeline();
+  const VersionMap& update = p.records()[IsGame() ? kUpdateGameRecord : kUpdateLauncherRecord];
+  const VersionMap& patches = p.records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord];
+  net::DownloadManager& downloads = p.downloads();
+  result = 0;
+  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
+  downloads.CancelAll(0);
+  if (IsGame()) WarnAboutUnfinishedPreDownload();
+  downloads.ResetSpeedStats();
+  queued_ = finished_ = 0;
+  const bool usePatches = UsesPatches();
+  const std::string updateFolder = p.context().UpdateFolder();
+  int64_t total = 0;
+  for (const auto& [path, entry] : update) {
+    std::string remotePath = path;
+    std::string localPath = JoinPath(updateFolder, path);
+    VersionEntry wanted = entry;
+    auto patch = usePatches ? patches.find(path) : patches.end();
+    if (patch != patches.end()) {
+      const std::string name = path + p.flags().patchExtension;
+      remotePath = BuildPatchPath(p, GetStage(), name);
+      localPath = JoinPath(updateFolder, name);
+      wanted = patch->second;
+    }
+    ++queued_;
+    total += wanted.size;
+    downloads.DownloadFile(remotePath, localPath, wanted.md5, wanted.size, p.FileRoute(),
+                           p.SpeedRoute(), static_cast<int32_t>(GetType()));
+  }
+  downloads.AnnounceJob(total);
+}
+
+// The same release is being pre-downloaded but is not complete: the player learns that
+// this update fetches it now.
+void DownloadFilesState::WarnAboutUnfinishedPreDownload() {
+  LauncherContext& context = pipeline().context();
+  const std::string folder =
+      JoinPath(context.PreDownloadFolder(), context.worker.remoteGameVersion);
+  if (!FileExists(JoinPath(folder, kTempPreDownloadMapFile))) return;
+  context.AskPlayer({PromptText::Key("STRING_ERROR_NOTICE"), PromptText::Key("STRING_ERROR_DLC_CLOSE"),
+                     {}, {}, PromptText::Key("STRING_CONFIRM")},
+                    [&context](int) { context.PostToMainWindow(kMsgPreDownloadStage, 0, 0); });
+}
+
+void DownloadFilesState::OnFileDownloaded(int32_t code, const std::string& remotePath,
+                                          const std::string& message) {
+  if (code < 0) return SetFailure(code, message, remotePath);  // the last failure wins
+  ++finished_;
+}
+
+bool DownloadFilesState::UsesPatches() const {
+  const VersionMap& patches = pipeline().records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord];
+  return pipeline().context().worker.remote.patchOption > 0 && !patches.empty();
+}
+
+int64_t DownloadFilesState::MillisUntilNextTick() const {
+  return result < 0 || (!probing_ && finished_ >= queued_) ? 0 : kNever;
+}
+
+void DownloadFilesState::Update() {
+  if (result < 0) return Finish(Outcome::kFailed);
+  if (probing_ || finished_ < queued_) return;
+  ReportFinished();
+  Finish(Outcome::kSucceeded);
+}
+
+void DownloadFilesState::ReportFinished() {
+  net::DownloadManager& downloads = pipeline().downloads();
+  downloads.ReportSpeed("done");
+  if (!IsGame()) return;
+  if (pipeline().context().DownloadLogSnapshot().firstInstall) {
+    downloads.ReportTransferSummary("17", "download_game_finish", true);
+  } else {
+    downloads.ReportTransferSummary("22", "update_game_finish", true);
+  }
+}
+
+// A failed or replaced download leaves its files and resume records for the next run
+// but stops fetching now.
+void DownloadFilesState::Exit(State* /*next*/) {
+  if (finished_ < queued_) pipeline().downloads().CancelAll(0);
+  queued_ = finished_ = 0;
+}
+
+}  // namespace vht

@@ -1,0 +1,25 @@
+// ExceptionState: where a failed game-stage run rests. It keeps the failure's code,
+// text and detail, shows the error box with a retry when asked to, and waits until a
+// retry, a button or a restart replaces it. Worker thread.
+#pragma once
+
+#include <string>
+
+#include "update/state.h"
+
+namespace vht {
+
+class ExceptionState : public State {
+ public:
+  // `showDialog` is false where another box has told the player already.
+  ExceptionState(Pipeline& pipeline, int32_t code, std::string text, std::string detail,
+                 bool showDialog);
+
+  void Enter(State* previous) override;
+  void Update() override {}
+
+ private:
+  bool showDialog_;
+};
+
+}  // namespace vht

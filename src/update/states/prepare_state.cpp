@@ -1,0 +1,154 @@
+#include "update/states/prepare_state.h"
+
+#include "base/file_util.h"
+#include "base/json_util.h"
+#include "context/local_files.h"
+#include "context/window_messages.h"
+#include "platform/machine_info.h"
+#include "update/folder_hasher.h"
+#include "update/gate.h"
+#include "update/pipeline.h"
+#include "update/version_map_tools.h"
+#include "update/version_records.h"
+
+namespace vht {
+namespace {
+
+// Answers up to this length are shown in the error box; longer ones go to a file.
+constexpr size_t kShownAnswerBytes = 128;
+constexpr char kSavedAnswerNotice[] =
+    "The information has been saved to file:exception/response.txt";
+constexpr int kHashingShare = 90;  // percent of the check bar the hashing fills
+
+}  // namespace
+
+PrepareState::PrepareState(Pipeline& pipeline, Stage stage)
+    : State(pipeline, StateType::kPrepare, stage) {}
+
+void PrepareState::Enter(State* /*previous*/) {
+  pipeline().StopPreDownload();
+  Notify(kMsgRefreshStatus);
+  pipeline().context().gameWindows.Refresh();
+  hashQueue_.clear();
+  if (IsGame()) {
+    PrepareGameSide();
+  } else {
+    PrepareLauncherSide();
+  }
+  result = 0;
+  LauncherContext& context = pipeline().context();
+  net::DownloadManager& downloads = pipeline().downloads();
+  downloads.SetActiveBaseUrls(downloads.GateBaseUrls());
+  downloads.DownloadMemory(
+      BuildGatePath(context.Environment(), context.worker.localGameVersion, platform::PcId()), "",
+      pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
+}
+
+void PrepareState::PrepareLauncherSide() {
+  LauncherContext& context = pipeline().context();
+  CreateDirectoryTree(context.UpdateFolder());
+  CreateDirectoryTree(context.ExceptionFolder());
+  localRecord_ = kLocalLauncherRecord;
+  context.resourcesChanged = 0;
+  hashBase_ = context.BaseFolder();
+  VersionMap& local = pipeline().records()[localRecord_];
+  if (LoadVersionMap(JoinPath(hashBase_, kLauncherMapFile), &local, nullptr)) {
+    hashQueue_ = {kLauncherExecutable};  // the running executable is always looked at
+  } else {
+    hashQueue_ = LauncherFiles(hashBase_);
+  }
+}
+
+void PrepareState::PrepareGameSide() {
+  const std::string game = pipeline().context().SettingsSnapshot().gamePath;
+  for (const auto& [serverName, localName] : pipeline().context().Startup().fileRenames) {
+    const std::string server = JoinPath(game, serverName);
+    const std::string local = JoinPath(game, localName);
+    if (FileExists(server) && !FileExists(local)) CopyFileOver(server, local);
+  }
+  localRecord_ = kLocalGameRecord;
+  hashBase_ = game;
+  VersionMap& local = pipeline().records()[localRecord_];
+  local.clear();
+  if (!LoadVersionMap(JoinPath(game, kGameMapFile), &local, nullptr)) hashQueue_ = GameFiles(game);
+  remoteMapFromGate_ = false;
+}
+
+void PrepareState::Update() {
+  HashQueuedFiles();
+  if (result >= 1) {
+    Finish(remoteMapFromGate_ ? Outcome::kRemoteMapKnown : Outcome::kSucceeded);
+  } else {
+    Finish(Outcome::kFailed);
+  }
+}
+
+// Every queued file is hashed in this one tick, on every core; the check bar moves
+// while it runs.
+void PrepareState::HashQueuedFiles() {
+  if (hashQueue_.empty()) return;
+  HashOptions options;
+  options.stop = &pipeline().context().exitRequested;  // the launcher is closing
+  options.onProgress = [this](const HashProgress& progress) {
+    Notify(kMsgCheckProgress, 0, static_cast<int64_t>(progress.Fraction() * kHashingShare));
+  };
+  HashFiles(hashBase_, hashQueue_, &pipeline().records()[localRecord_], options);
+  hashQueue_.clear();
+}
+
+void PrepareState::OnMemoryLoaded(int32_t code, const std::string& url, std::string_view data,
+                                  const std::string& message) {
+  result = -1;
+  if (IsGame()) {
+    TakeGameAnswer(code, url, data, message);
+  } else {
+    TakeLauncherAnswer(code, data);
+  }
+}
+
+// A launcher-stage failure is silent: nothing but the result is recorded.
+void PrepareState::TakeLauncherAnswer(int32_t code, std::string_view body) {
+  if (code < 0) return;
+  LauncherContext& context = pipeline().context();
+  LauncherGateAnswer answer = ReadLauncherGateAnswer(body, &context.worker.remote);
+  if (answer.hasTransToGame) WriteJsonFile(context.SaveFile("TransToGame"), answer.transToGame);
+  if (!answer.usable) return;
+  pipeline().downloads().SetContentUrls(answer.contentUrls);
+  result = 1;
+}
+
+void PrepareState::TakeGameAnswer(int32_t code, const std::string& url, std::string_view body,
+                                  const std::string& message) {
+  if (code < 0) return SetFailure(code, "Request Failed:" + message, url);
+  Json::Value root;
+  std::string error;
+  if (!ParseJson(body, &root, &error)) return SetAnswerFailure("Parse Failed:" + error, body);
+  if (!root.isObject() || !root.isMember("DlcAddr")) return SetAnswerFailure("Invalid DlcAddr", body);
+  pipeline().downloads().SetContentUrls(AddressesOf(root["DlcAddr"]));
+  const Json::Value& cdn = root["CDN"];
+  VersionMap& remote = pipeline().records()[kRemoteGameRecord];
+  if (cdn.isString() && ParseVersionMap(cdn.asString(), &remote, nullptr)) {
+    const std::string game = pipeline().context().SettingsSnapshot().gamePath;
+    CreateDirectoryTree(game);
+    WriteFileAtomic(JoinPath(game, kTempGameMapFile), cdn.asString());
+    // The remote version is known now as it would be from a fetched map: the apply
+    // list and the idle state compare against it.
+    pipeline().context().worker.remoteGameVersion = VersionOf(remote);
+    remoteMapFromGate_ = true;
+  }
+  result = 1;
+}
+
+// A long answer goes to exception/response.txt instead of the box.
+void PrepareState::SetAnswerFailure(const std::string& text, std::string_view body) {
+  std::string detail(body);
+  if (body.size() > kShownAnswerBytes) {
+    const std::string folder = pipeline().context().ExceptionFolder();
+    CreateDirectoryTree(folder);
+    WriteFileAtomic(JoinPath(folder, "response.txt"), body);
+    detail = kSavedAnswerNotice;
+  }
+  SetFailure(0, text, detail);
+}
+
+}  // namespace vht

@@ -1,0 +1,46 @@
+#include "update/states/request_patch_state.h"
+
+#include <algorithm>
+
+#include "update/pipeline.h"
+#include "update/version_records.h"
+
+namespace vht {
+
+std::string BuildPatchPath(const Pipeline& pipeline, Stage stage, const std::string& name) {
+  const PipelineFields& fields = pipeline.context().worker;
+  std::string base = fields.localGameVersion;
+  if (stage == Stage::kLauncher) {
+    base = fields.localLauncherVersion;
+    std::replace(base.begin(), base.end(), '.', '_');
+  }
+  return "patchs/" + base + "/" + name;
+}
+
+RequestPatchState::RequestPatchState(Pipeline& pipeline, Stage stage)
+    : State(pipeline, StateType::kRequestPatch, stage) {}
+
+void RequestPatchState::Enter(State* /*previous*/) {
+  pipeline().records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord].clear();
+  result = 0;
+  net::DownloadManager& downloads = pipeline().downloads();
+  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
+  downloads.DownloadMemory(BuildPatchPath(pipeline(), GetStage(), "patch_list.txt"), "",
+                           pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
+}
+
+void RequestPatchState::OnMemoryLoaded(int32_t code, const std::string& /*url*/,
+                                       std::string_view data, const std::string& /*message*/) {
+  result = -1;
+  if (code < 0) return;
+  VersionMap& patches = pipeline().records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord];
+  if (!ParseVersionMap(std::string(data), &patches, nullptr)) patches.clear();
+  result = 1;
+}
+
+void RequestPatchState::Update() {
+  if (result == 0) return;
+  Finish(result > 0 ? Outcome::kSucceeded : Outcome::kFailed);
+}
+
+}  // namespace vht

@@ -1,0 +1,28 @@
+// RequestPatchState: fetches the patch list from the installed version to the remote
+// one. Whatever happens, the download stage follows: without a list every changed file
+// is fetched whole. Worker thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "update/state.h"
+
+namespace vht {
+
+class RequestPatchState : public State {
+ public:
+  RequestPatchState(Pipeline& pipeline, Stage stage);
+
+  void Enter(State* previous) override;
+  void Update() override;
+  void OnMemoryLoaded(int32_t code, const std::string& url, std::string_view data,
+                      const std::string& message) override;
+  int64_t MillisUntilNextTick() const override { return result != 0 ? 0 : kNever; }
+};
+
+// "patchs/<base>/<name>", the base being the installed version: the game's as it is,
+// the launcher's with every "." turned into "_".
+std::string BuildPatchPath(const Pipeline& pipeline, Stage stage, const std::string& name);
+
+}  // namespace vht

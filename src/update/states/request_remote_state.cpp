@@ -1,0 +1,60 @@
+#include "update/states/request_remote_state.h"
+
+#include "base/file_util.h"
+#include "context/local_files.h"
+#include "context/window_messages.h"
+#include "update/pipeline.h"
+#include "update/version_records.h"
+
+namespace vht {
+namespace {
+
+constexpr int kFetchedMapPercent = 95;
+
+}  // namespace
+
+RequestRemoteState::RequestRemoteState(Pipeline& pipeline, Stage stage)
+    : State(pipeline, StateType::kRequestRemote, stage) {}
+
+std::string RequestRemoteState::TempMapPath() const {
+  LauncherContext& context = pipeline().context();
+  return IsGame() ? JoinPath(context.SettingsSnapshot().gamePath, kTempGameMapFile)
+                  : JoinPath(context.BaseFolder(), kTempLauncherMapFile);
+}
+
+void RequestRemoteState::Enter(State* /*previous*/) {
+  Notify(kMsgRefreshStatus);
+  result = 0;
+  net::DownloadManager& downloads = pipeline().downloads();
+  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
+  downloads.DownloadMemory(IsGame() ? kGameMapFile : kLauncherMapFile, "", pipeline().MemoryRoute(),
+                           static_cast<int32_t>(GetType()));
+  Notify(kMsgCheckProgress, 0, kFetchedMapPercent);
+}
+
+void RequestRemoteState::OnMemoryLoaded(int32_t code, const std::string& url,
+                                        std::string_view data, const std::string& message) {
+  result = -1;
+  if (code < 0) return SetFailure(code, "Request Failed:" + message, url);
+  VersionMap& remote = pipeline().records()[IsGame() ? kRemoteGameRecord : kRemoteLauncherRecord];
+  std::string error;
+  if (!ParseVersionMap(std::string(data), &remote, &error)) {
+    return SetFailure(0, "Load Failed:" + error, std::string(data));
+  }
+  const std::string temp = TempMapPath();
+  CreateParentFolders(temp);  // a first installation's game folder does not exist yet
+  WriteFileAtomic(temp, data);
+  if (IsGame()) {
+    PipelineFields& fields = pipeline().context().worker;
+    fields.remoteGameVersion = VersionOf(remote);
+    fields.lastRemoteVersion = ReadMapVersion(temp, "");
+  }
+  result = 1;
+}
+
+void RequestRemoteState::Update() {
+  if (result == 0) return;
+  Finish(result > 0 ? Outcome::kSucceeded : Outcome::kFailed);
+}
+
+}  // namespace vht

@@ -1,0 +1,134 @@
+// The pipeline end to end on its worker against a real nginx: a first installation of
+// whole files through the launcher stage and the game stage, and a gate that fails,
+// which rests in the exception state with the failure's text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "app/pipeline_host.h"
+#include "base/file_util.h"
+#include "base/md5.h"
+#include "servers/nginx_server.h"
+#include "support/random_bytes.h"
+#include "support/temp_dir.h"
+#include "update/version_map.h"
+
+namespace vht {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One launcher run on `home`: the context and the pipeline on its worker.
+class LauncherRun {
+ public:
+  explicit LauncherRun(const std::string& home) : context_(home, home), host_(context_, {}) {
+    context_.Initialize();
+    started_ = host_.Start();
+  }
+  ~LauncherRun() { host_.Stop(); }
+
+  bool started() const { return started_; }
+  // Waits up to 30 s until the published view satisfies `done`.
+  template <typename Done>
+  bool WaitFor(Done done) {
+    for (int i = 0; i < 3000; ++i) {
+      if (done(*context_.Pipeline())) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  // Runs `task` on the worker and returns its result.
+  template <typename Task>
+  auto OnWorker(Task task) {
+    std::promise<decltype(task(std::declval<Pipeline&>()))> result;
+    host_.Poster().Post([&](Pipeline& p) { result.set_value(task(p)); });
+    return result.get_future().get();
+  }
+
+ private:
+  LauncherContext context_;
+  PipelineHost host_;
+  bool started_ = false;
+};
+
+bool Rests(const PipelineView& view, StateType type) {
+  return view.current.exists && view.current.type == static_cast<int32_t>(type);
+}
+
+class PipelineInstallTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(nginx.Start(&error)) << error;
+    base = nginx.HttpUrl();
+    home.Write("save/setting.json", R"({"GateURLs": [")" + base + R"(gate/"]})");
+    home.Write("save/EnvConfig.json", R"({"gamePath": ")" + (home / "game") + R"("})");
+  }
+
+  // Serves `files` as the current game release, the launcher as it is, and the gate.
+  void Publish(const std::map<std::string, std::string>& files, const std::string& version) {
+    VersionMap map;
+    for (const auto& [path, content] : files) {
+      nginx.Write("content/" + path, content);
+      map[path] = {Md5OfBuffer(content), static_cast<int64_t>(content.size())};
+    }
+    nginx.Write("content/version_map.txt", FormatVersionMap(map, version));
+    nginx.Write("launcher/launcher_version_map.txt", FormatVersionMap({}, "1.0.0"));
+    nginx.Write("gate/get/urls", R"({"DlcAddr": ")" + base + R"(content/", "Others": "{\"DlcAddr\": \")" +
+                                     base + R"(launcher/\", \"PatchOption\": 0}"})");
+  }
+
+  test::NginxServer nginx;
+  test::TempDir home;
+  std::string base;
+};
+
+TEST_F(PipelineInstallTest, FirstInstallFetchesEveryFileAndPromotesTheMap) {
+  const std::map<std::string, std::string> files = {
+      {"TARN.exe", test::PseudoRandomBytes(70000, 1)},
+      {"TARN_Data/level 1.bin", test::PseudoRandomBytes(5 << 20, 2)},
+      {"empty.txt", ""},
+  };
+  Publish(files, "10080_1_2");
+  LauncherRun run(home.path());
+  ASSERT_TRUE(run.started());
+  // The launcher stage finds the launcher current and rests; nothing is installed yet.
+  ASSERT_TRUE(run.WaitFor([](const PipelineView& v) { return Rests(v, StateType::kEnterGame); }));
+  EXPECT_FALSE(FileExists(home / "game/version_map.txt"));
+
+  run.OnWorker([](Pipeline& p) {
+    p.RestartUpdate(false, false);
+    return 0;
+  });
+  ASSERT_TRUE(run.WaitFor([](const PipelineView& v) {
+    return Rests(v, StateType::kEnterGame) && v.fields.localGameVersion == "10080_1_2";
+  }));
+  for (const auto& [path, content] : files) EXPECT_EQ(home.Read("game/" + path), content) << path;
+  EXPECT_FALSE(FileExists(home / "game/tmp_version_map.txt"));
+  EXPECT_FALSE(FileExists(home / "update/apply_list.txt"));
+  EXPECT_EQ(run.OnWorker([](Pipeline& p) { return p.context().worker.localGameVersionDisplay; }),
+            "1.0.80.2.1");
+}
+
+TEST_F(PipelineInstallTest, GameStageGateFailureRestsInTheExceptionStateWithItsText) {
+  Publish({{"TARN.exe", "x"}}, "10080_1_2");
+  const std::string longAnswer = R"({"nothing": ")" + std::string(200, 'x') + R"("})";
+  LauncherRun run(home.path());
+  ASSERT_TRUE(run.WaitFor([](const PipelineView& v) { return Rests(v, StateType::kEnterGame); }));
+  nginx.Write("gate/get/urls", longAnswer);
+  run.OnWorker([](Pipeline& p) {
+    p.RestartUpdate(true, false);
+    return 0;
+  });
+  ASSERT_TRUE(run.WaitFor([](const PipelineView& v) { return Rests(v, StateType::kException); }));
+  auto error = run.OnWorker([](Pipeline& p) { return p.current()->errorText + "|" + p.current()->errorDetail; });
+  EXPECT_EQ(error, "Invalid DlcAddr|The information has been saved to file:exception/response.txt");
+  EXPECT_EQ(home.Read("exception/response.txt"), longAnswer);
+  EXPECT_FALSE(FileExists(home / "game/TARN.exe"));
+}
+
+}  // namespace
+}  // namespace vht
