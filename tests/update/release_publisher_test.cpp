@@ -18,6 +18,7 @@
 #include "support/stand_in_game/stand_in_launch.h"
 #include "support/temp_dir.h"
 #include "update/content_tree.h"
+#include "update/gate.h"
 #include "update/release_publisher.h"
 #include "update/version_map.h"
 
@@ -240,6 +241,29 @@ Json::Value ParsedOrNull(const std::string& text) {
   return value;
 }
 
+// The launcher's own readers find in the answers what the request asked for.
+void ExpectLauncherReads(const PublishRequest& request, const std::string& answer) {
+  std::vector<std::string> content, next, announced;
+  std::string error;
+  EXPECT_TRUE(ParseDlcAddresses(answer, &content, &next, &error, true)) << error;
+  EXPECT_EQ(content, std::vector<std::string>{"http://127.0.0.1:8080/rel/game/"});
+  EXPECT_EQ(next, request.preDownloadUrls);
+  EXPECT_EQ(ParsePreDownloadAnswer(FormatPreDownloadAnswer(request), &announced, &error),
+            !request.preDownloadUrls.empty());
+  EXPECT_EQ(announced, request.preDownloadUrls);
+  RemoteConfig remote;
+  LauncherGateAnswer launcher = ReadLauncherGateAnswer(answer, &remote);
+  EXPECT_EQ(launcher.usable, request.launcher.has_value());
+  EXPECT_EQ(launcher.contentUrls, request.launcher ? std::vector<std::string>{"http://127.0.0.1:8080/rel/launcher/"}
+                                                  : std::vector<std::string>{});
+  EXPECT_EQ(remote.patchOption, request.remote.patchOption);
+  EXPECT_EQ(remote.useWebExtraParam, request.remote.useWebExtraParam);
+  EXPECT_EQ(remote.preDlcCheck, request.remote.preDlcCheck);
+  EXPECT_EQ(remote.activityAddr, request.remote.activityAddr);
+  EXPECT_EQ(remote.forceLauncherUpdate, request.remote.forceLauncherUpdate && request.launcher);
+  EXPECT_EQ(launcher.hasTransToGame, request.remote.transToGame.has_value());
+}
+
 TEST_F(ReleasePublisherTest, GateAnswersCarryTheBaseUrlAndTheRemoteConfiguration) {
   struct Case {
     const char* name;
@@ -266,12 +290,14 @@ TEST_F(ReleasePublisherTest, GateAnswersCarryTheBaseUrlAndTheRemoteConfiguration
     PublishRequest request = GameRequest(1, {});
     request.baseUrl = "http://127.0.0.1:8080/rel";
     c.adjust(request);
-    Json::Value gate = ParsedOrNull(FormatGateAnswer(request, "{}"));
+    std::string answer = FormatGateAnswer(request, "{}");
+    Json::Value gate = ParsedOrNull(answer);
     EXPECT_EQ(gate["DlcAddr"], ParsedOrNull(R"(["http://127.0.0.1:8080/rel/game/"])"));
     ASSERT_TRUE(gate["Others"].isString());
     EXPECT_EQ(ParsedOrNull(gate["Others"].asString()), ParsedOrNull(c.others));
     EXPECT_FALSE(gate.isMember("CDN"));
     EXPECT_EQ(ParsedOrNull(FormatPreDownloadAnswer(request)), ParsedOrNull(c.preDownload));
+    ExpectLauncherReads(request, answer);
   }
 }
 
