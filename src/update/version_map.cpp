@@ -58,15 +58,29 @@ bool LoadVersionMap(const std::string& path, VersionMap* map, std::string* error
   return ParseVersionMap(text, map, error);
 }
 
+namespace {
+
+Json::Value EntryObject(const VersionEntry& entry) {
+  Json::Value item(Json::objectValue);
+  item["md5"] = entry.md5;
+  item["size"] = Json::Int64(entry.size);
+  return item;
+}
+
+}  // namespace
+
 std::string FormatVersionMap(const VersionMap& files, const std::string& version) {
   Json::Value root(Json::objectValue);
   Json::Value& list = root["list"] = Json::Value(Json::objectValue);
-  for (const auto& [path, entry] : files) {
-    Json::Value& item = list[path];
-    item["md5"] = entry.md5;
-    item["size"] = Json::Int64(entry.size);
-  }
-  root["version"] = version;
+  for (const auto& [path, entry] : files) list[path] = EntryObject(entry);
+  root[kVersionKey] = version;
+  return WriteJson(root);
+}
+
+std::string FormatServerVersionMap(const VersionMap& files, const std::string& version) {
+  Json::Value root(Json::objectValue);
+  for (const auto& [path, entry] : files) root[path] = EntryObject(entry);
+  root[kVersionKey] = EntryObject(VersionEntry{version, 0});
   return WriteJson(root);
 }
 
@@ -129,6 +143,11 @@ int CompareFields(const GameVersion& a, const GameVersion& b) {
 }
 
 }  // namespace
+
+bool IsGameVersion(const std::string& version) {
+  GameVersion unused;
+  return ParseGameVersion(version, &unused);
+}
 
 std::string FormatGameVersion(const std::string& version) {
   GameVersion v;

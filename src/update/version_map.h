@@ -32,6 +32,10 @@ bool LoadVersionMap(const std::string& path, VersionMap* map, std::string* error
 // The written layout: "list" and "version", one tab of indentation, keys in order.
 std::string FormatVersionMap(const VersionMap& files, const std::string& version);
 bool WriteVersionMap(const std::string& path, const VersionMap& files, const std::string& version);
+// The servers' layout: the entries at the top level and "version" as {"md5": v,
+// "size": 0}, so that a reader looking for the "md5" of "version" finds it. One tab of
+// indentation, keys in order.
+std::string FormatServerVersionMap(const VersionMap& files, const std::string& version);
 
 // The md5 of the "version" entry, or empty.
 std::string VersionOf(const VersionMap& map);
@@ -46,6 +50,8 @@ std::string ReadMapVersion(const std::string& path, const std::string& fallback)
 void DiffVersionMaps(VersionMap& local, const VersionMap& remote, VersionMap* update,
                      std::vector<std::string>* deletions);
 
+// Three decimal fields joined by "_".
+bool IsGameVersion(const std::string& version);
 // "F1_F2_F3" as shown to players, e.g. 1020304_7_5 → 1.2.3.4.5.7; anything else unchanged.
 std::string FormatGameVersion(const std::string& version);
 // Whether `candidate` may be taken over as the next release of `local`, given the

@@ -30,6 +30,21 @@ TEST(VersionMapTest, ReadsBothLayoutsAlike) {
   EXPECT_EQ(flat, listed);
 }
 
+// The servers' layout keeps the version as an entry, where the idle check looks for
+// its "md5", and reads back like any map.
+TEST(VersionMapTest, ServerLayoutPutsEntriesAndVersionAtTheTop) {
+  VersionMap files{{"b c.txt", {"bb", 2}}, {"a/x", {"aa", 1}}};
+  std::string text = FormatServerVersionMap(files, "1_0_2");
+  EXPECT_EQ(text,
+            "{\n\t\"a/x\" : \n\t{\n\t\t\"md5\" : \"aa\",\n\t\t\"size\" : 1\n\t},"
+            "\n\t\"b c.txt\" : \n\t{\n\t\t\"md5\" : \"bb\",\n\t\t\"size\" : 2\n\t},"
+            "\n\t\"version\" : \n\t{\n\t\t\"md5\" : \"1_0_2\",\n\t\t\"size\" : 0\n\t}\n}");
+  VersionMap back = Parse(text);
+  EXPECT_EQ(VersionOf(back), "1_0_2");
+  back.erase(kVersionKey);
+  EXPECT_EQ(back, files);
+}
+
 TEST(VersionMapTest, RefusesBadTextAndPathsOutsideTheFolder) {
   // Text that is not JSON leaves the map as it was; parsed text replaces it.
   struct Case { const char* text; bool ok; bool keepsOld; };
@@ -111,14 +126,20 @@ TEST(DiffVersionMapsTest, EmptyLocalTakesEverythingButTheVersion) {
   EXPECT_TRUE(deletions.empty());
 }
 
-TEST(GameVersionTest, FormatsForDisplay) {
-  struct Case { const char* version; const char* shown; };
+TEST(GameVersionTest, FormatsForDisplayAndTellsGameVersions) {
+  struct Case { const char* version; const char* shown; bool isGame; };
   const Case cases[] = {
-      {"1020304_7_5", "1.2.3.4.5.7"},  {"10000_0_0", "0.100.0.0.0"}, {"100_1_2", "0.0.100.2.1"},
-      {"10001_3_4", "1.0.1.4.3"},      {"5_6_7", "0.0.5.7.6"},       {"1.2.3", "1.2.3"},
-      {"1_2", "1_2"},                  {"a_b_c", "a_b_c"},           {"", ""},
+      {"1020304_7_5", "1.2.3.4.5.7", true}, {"10000_0_0", "0.100.0.0.0", true},
+      {"100_1_2", "0.0.100.2.1", true},     {"10001_3_4", "1.0.1.4.3", true},
+      {"5_6_7", "0.0.5.7.6", true},         {"1.2.3", "1.2.3", false},
+      {"1_2", "1_2", false},                {"a_b_c", "a_b_c", false},
+      {"1_2_3_4", "1_2_3_4", false},        {"1__3", "1__3", false},
+      {"", "", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatGameVersion(c.version), c.shown) << c.version;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatGameVersion(c.version), c.shown) << c.version;
+    EXPECT_EQ(IsGameVersion(c.version), c.isGame) << c.version;
+  }
 }
 
 TEST(GameVersionTest, ComparesThirdFieldBeforeSecond) {

@@ -1,0 +1,99 @@
+// Publishing a release: turns the folder of a new game release (and optionally of a
+// launcher release) into the tree that a plain web server serves as both the gate and
+// the content server, with patches from every earlier release it is given. Runs on the
+// caller's thread; holds one old and one new file in memory while it makes a patch.
+//
+// The tree, for a base URL B at which it is served:
+//   get/urls, pre_download                 static gate answers (B is the gate base URL)
+//   game/version_map.txt, game/<files>     the game's content (B + "game/")
+//   game/patchs/<old>/patch_list.txt       patches from each earlier game release, with
+//   game/patchs/<old>/<path>.patch         the game executable's patch as the marker
+//   launcher/launcher_version_map.txt, launcher/<files>, launcher/patchs/<old_with_>/…
+// The same input gives the same bytes. The tree is built beside the output folder and
+// renamed into place, so a server never sees half of it.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vht {
+
+inline constexpr char kGameContentFolder[] = "game";
+inline constexpr char kLauncherContentFolder[] = "launcher";
+
+struct EarlierRelease {
+  std::string folder;
+  std::string version;
+};
+
+struct ReleaseSource {
+  std::string folder;
+  std::string version;  // the game's is F1_F2_F3; the launcher's any plain name
+  std::vector<EarlierRelease> earlier;
+};
+
+// The remote configuration the gate hands to launchers ("Others").
+struct RemoteSettings {
+  int32_t patchOption = 2;  // streaming applier
+  std::string activityAddr;
+  bool forceLauncherUpdate = false;
+  bool preDlcCheck = false;
+  bool useWebExtraParam = false;
+  std::optional<Json::Value> transToGame;
+};
+
+struct PublishRequest {
+  std::string outFolder;
+  std::string baseUrl;  // http(s) URL at which outFolder will be served
+  ReleaseSource game;
+  std::optional<ReleaseSource> launcher;
+  RemoteSettings remote;
+  bool gameMapInGateAnswer = false;  // "CDN": launchers then skip fetching the map
+  // Content base URLs of the next release (its own published "game/" folder); with
+  // none, launchers find nothing to pre-download.
+  std::vector<std::string> preDownloadUrls;
+};
+
+// Results of PublishRelease; stable numbers.
+enum PublishCode : int {
+  kPublishOk = 0,
+  kPublishBadRequest = -1,       // a version, URL or folder launchers could not use
+  kPublishUnreadable = -2,       // a release file cannot be read or copied
+  kPublishReservedName = -3,     // a release file would take a name the tree uses itself
+  kPublishPatchFailed = -4,
+  kPublishWriteFailed = -5,
+  kPublishOutFolderInUse = -6,   // the output folder holds something that is not a tree
+};
+
+struct PatchSetSummary {
+  std::string fromVersion;
+  int32_t patches = 0;
+  int64_t bytes = 0;
+};
+
+struct ProductSummary {
+  std::string name;  // kGameContentFolder or kLauncherContentFolder
+  std::string version;
+  int32_t files = 0;
+  int64_t bytes = 0;
+  std::vector<PatchSetSummary> patchSets;
+};
+
+struct PublishResult {
+  int code = kPublishOk;
+  std::string text;  // empty on success
+  std::vector<ProductSummary> products;
+};
+
+PublishResult PublishRelease(const PublishRequest& request);
+
+// The gate's answers to "get/urls?key=…" and "pre_download?udid=…". `gameMapText` is
+// the game's version map as served, used when the request asks for "CDN".
+std::string FormatGateAnswer(const PublishRequest& request, const std::string& gameMapText);
+std::string FormatPreDownloadAnswer(const PublishRequest& request);
+
+}  // namespace vht
