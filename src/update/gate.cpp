@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/json_util.h"
+#include "update/content_tree.h"
 
 namespace vht {
 namespace {
@@ -33,7 +34,7 @@ bool IsInt32(const Json::Value& v) {
 
 std::string BuildGatePath(const EnvironmentConfig& environment, const std::string& localGameVersion,
                           const std::string& pcId) {
-  std::string path = "get/urls?key=";
+  std::string path = std::string(kGateUrlsPath) + "?key=";
   path += environment.gateKey.empty() ? "WIN10_" + localGameVersion : environment.gateKey;
   path += "&udid=" + pcId;
   if (environment.qaGate) path += "&is_qa=true";
@@ -41,7 +42,7 @@ std::string BuildGatePath(const EnvironmentConfig& environment, const std::strin
 }
 
 std::string BuildPreDownloadPath(const std::string& pcId) {
-  return WithoutWhiteSpace("pre_download?udid=" + pcId);
+  return WithoutWhiteSpace(std::string(kPreDownloadPath) + "?udid=" + pcId);
 }
 
 std::vector<std::string> AddressesOf(const Json::Value& value) {

@@ -18,6 +18,7 @@
 #include "base/weak_binding.h"
 #include "context/launcher_context.h"
 #include "net/download_manager.h"
+#include "update/content_tree.h"
 #include "update/state.h"
 #include "update/version_records.h"
 
@@ -44,7 +45,7 @@ struct RunFlags {
   bool fontUpdatePending = false;
   // Patch files end in ".patch" or ".qbdiff"; every probe of the game's executable
   // patch decides again.
-  std::string patchExtension = ".patch";
+  std::string patchExtension = kPatchExtension;
   int64_t lastContentRefresh = 0;  // not reset by a new idle state
 };
 

@@ -3,17 +3,12 @@
 #include "base/file_util.h"
 #include "context/local_files.h"
 #include "context/window_messages.h"
+#include "update/content_tree.h"
 #include "update/pipeline.h"
 #include "update/states/request_patch_state.h"
 #include "update/version_records.h"
 
 namespace vht {
-namespace {
-
-constexpr char kGamePatchMarker[] = "TARN.exe.patch";
-
-}  // namespace
-
 DownloadFilesState::DownloadFilesState(Pipeline& pipeline, Stage stage)
     : State(pipeline, StateType::kDownloadFiles, stage) {}
 
@@ -25,7 +20,7 @@ void DownloadFilesState::Enter(State* /*previous*/) {
   net::DownloadManager& downloads = pipeline().downloads();
   downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
   probing_ = true;
-  downloads.ProbeFile(BuildPatchPath(pipeline(), GetStage(), kGamePatchMarker), "",
+  downloads.ProbeFile(BuildPatchPath(pipeline(), GetStage(), PatchNamingMarker()), "",
                       pipeline().ProbeRoute(), static_cast<int32_t>(GetType()));
 }
 
@@ -34,7 +29,7 @@ void DownloadFilesState::OnFileProbed(int32_t code, const std::string& url, bool
   if (!probing_) return;
   probing_ = false;
   if (code < 0) return SetFailure(code, message, url);
-  pipeline().flags().patchExtension = found ? ".patch" : ".qbdiff";
+  pipeline().flags().patchExtension = found ? kPatchExtension : ".qbdiff";
   QueueDownloads();
 }
 

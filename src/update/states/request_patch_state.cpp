@@ -1,7 +1,6 @@
 #include "update/states/request_patch_state.h"
 
-#include <algorithm>
-
+#include "update/content_tree.h"
 #include "update/pipeline.h"
 #include "update/version_records.h"
 
@@ -9,12 +8,10 @@ namespace vht {
 
 std::string BuildPatchPath(const Pipeline& pipeline, Stage stage, const std::string& name) {
   const PipelineFields& fields = pipeline.context().worker;
-  std::string base = fields.localGameVersion;
-  if (stage == Stage::kLauncher) {
-    base = fields.localLauncherVersion;
-    std::replace(base.begin(), base.end(), '.', '_');
-  }
-  return "patchs/" + base + "/" + name;
+  const bool launcher = stage == Stage::kLauncher;
+  const std::string folder =
+      PatchFolderName(launcher ? fields.localLauncherVersion : fields.localGameVersion, launcher);
+  return std::string(kPatchRootFolder) + "/" + folder + "/" + name;
 }
 
 RequestPatchState::RequestPatchState(Pipeline& pipeline, Stage stage)
@@ -25,7 +22,7 @@ void RequestPatchState::Enter(State* /*previous*/) {
   result = 0;
   net::DownloadManager& downloads = pipeline().downloads();
   downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
-  downloads.DownloadMemory(BuildPatchPath(pipeline(), GetStage(), "patch_list.txt"), "",
+  downloads.DownloadMemory(BuildPatchPath(pipeline(), GetStage(), kPatchListFile), "",
                            pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
 }
 
