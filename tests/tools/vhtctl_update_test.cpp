@@ -1,8 +1,9 @@
 // vhtctl update as a user runs it, against a real nginx serving a hand-made release: a
 // first install rests in the idle state with the release's bytes, --play starts the
 // stand-in game in its folder with the game's arguments, a gate failure ends with the
-// error box and its detail line, a stop signal during a download keeps the resume
-// records for the next run, and bad usage is refused.
+// error box and its detail line, a launcher update waits for vhtctl's exit and then
+// takes the launcher's place, a stop signal during a download keeps the resume records
+// for the next run, and bad usage is refused.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -40,9 +41,15 @@ class VhtctlUpdateTest : public testing::Test {
     // The game's lock and endpoints of this test only.
     ASSERT_EQ(::mkdir((dir / "run").c_str(), 0700), 0);
     ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    dir.Write("launcher/save/setting.json", R"({"GateURLs": [")" + test::GateUrl(nginx) +
-                                                R"("], "TrackURL": ")" + nginx.HttpUrl() +
-                                                R"(track/json_track"})");
+    MakeLauncherFolder("launcher");
+  }
+
+  // A launcher folder whose settings name the gate; vhtctl runs on it from now on.
+  void MakeLauncherFolder(const std::string& relative) {
+    home = dir / relative;
+    dir.Write(relative + "/save/setting.json", R"({"GateURLs": [")" + test::GateUrl(nginx) +
+                                                   R"("], "TrackURL": ")" + nginx.HttpUrl() +
+                                                   R"(track/json_track"})");
   }
 
   // vhtctl update on the launcher folder with the game folder given; stderr goes to
@@ -63,7 +70,7 @@ class VhtctlUpdateTest : public testing::Test {
   test::NginxServer nginx;
   test::TempDir dir;
   std::string vhtctl;
-  const std::string home = dir / "launcher";
+  std::string home;
   const std::string game = dir / "game folder";
 };
 
@@ -132,6 +139,44 @@ TEST_F(VhtctlUpdateTest, GateFailureEndsWithTheErrorBoxAndItsDetailLine) {
     RemoveFile(dir / "err.txt");
   }
   EXPECT_FALSE(FileExists(dir / "game folder/version_map.txt"));
+}
+
+struct LauncherUpdateCase {
+  const char* folder;
+  std::vector<std::string> extra;
+  std::string answer;
+  bool toldToWait;  // the player agreed to restart, which vhtctl cannot do
+};
+
+TEST_F(VhtctlUpdateTest, ANewLauncherTakesTheLaunchersPlaceOnceVhtctlHasExited) {
+  std::string launcher;
+  ASSERT_TRUE(ReadWholeFile(JoinPath(std::getenv("VHT_BUILD_DIR"), "bin/launcher"), &launcher));
+  const std::string newer = launcher + "newer";
+  const test::ReleaseFiles files = {{"TARN.exe", "x"}};
+  test::ServeGameRelease(nginx, files, kVersion, {{"launcher", newer}});
+  const LauncherUpdateCase cases[] = {
+      {"declined", {}, "[CONFIRM] [CANCEL] -> CANCEL\n", false},
+      {"agreed", {"--yes"}, "[CONFIRM] [CANCEL] -> CONFIRM\n", true},
+  };
+  for (const LauncherUpdateCase& c : cases) {
+    MakeLauncherFolder(c.folder);
+    const std::string installed = dir.Write(std::string(c.folder) + "/launcher", launcher);
+    ASSERT_EQ(::chmod(installed.c_str(), 0755), 0);
+    ASSERT_EQ(Run(c.extra), 0) << c.folder << "\n" << Errors();
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find("[UPDATE NOTICE]\n  A new version of the Launcher has been downloaded. "
+                          "Reset and update?\n  " + c.answer),
+              std::string::npos)
+        << c.folder << "\n" << errors;
+    EXPECT_EQ(errors.find("a new launcher is waiting") != std::string::npos, c.toldToWait) << c.folder;
+    // The replacer waits for vhtctl to end, then installs the new launcher and goes.
+    EXPECT_TRUE(test::WaitUntil([&] {
+      std::string now;
+      return ReadWholeFile(installed, &now) && now == newer && !FileExists(home + "/launcher_temp");
+    })) << c.folder;
+    ExpectInstalled(files);
+    RemoveFile(dir / "err.txt");
+  }
 }
 
 TEST_F(VhtctlUpdateTest, StopSignalDuringADownloadKeepsTheResumeRecordForTheNextRun) {
