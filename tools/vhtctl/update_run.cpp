@@ -35,7 +35,6 @@ PipelineSpot SpotOf(const Pipeline& pipeline) {
   const State* state = pipeline.current();
   if (state == nullptr) return spot;
   spot.type = state->GetType();
-  spot.stage = state->GetStage();
   if (spot.type == StateType::kException) {
     spot.errorLine = ErrorDetailLine(state->errorCode, state->errorText, state->errorDetail);
   }

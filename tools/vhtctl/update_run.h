@@ -25,7 +25,6 @@ inline constexpr int kExitStopped = 130;
 // Where the main chain is, read on the worker.
 struct PipelineSpot {
   StateType type = StateType::kNone;
-  Stage stage = Stage::kLauncher;
   std::string errorLine;  // the error box's detail line in the exception state
 };
 
