@@ -2,7 +2,10 @@
 // MD5 checked) and curl (file after file, then md5sum) on the same loopback nginx, for a
 // 1 GiB file and a mixed release of about 600 MiB, over HTTP/1.1 and HTTPS with HTTP/2.
 // Prints the median wall time of each tool, the ratios of vhtctl to both peers and each
-// tool's peak memory.
+// tool's peak memory. The "capped" set (20 mid-size and 200 small files) runs vhtctl with
+// the user's speed limit on, where each transfer is capped, against the ideal: every
+// byte at the sum of the caps. $VHTCTL_BASELINE may name the vhtctl of another build
+// (before a change, say): it runs as "vhtctl-base" in the same rounds, under the same load.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,19 +69,32 @@ int64_t LogUniform(uint64_t* state, int64_t low, int64_t high) {
 
 std::vector<File> OneGibFile() { return {{"one/world.pak", int64_t{1} << 30}}; }
 
-std::vector<File> MixedRelease() {
+// A release of `small` files of 1 to 64 KiB, `mid` files of 1 to 40 MiB and `big` packs
+// of 200 MiB, the sizes drawn from `seed`.
+std::vector<File> Release(uint64_t seed, int small, int mid, int big) {
   std::vector<File> files;
-  uint64_t state = 2024;
-  for (int i = 0; i < 2000; ++i) {
+  uint64_t state = seed;
+  for (int i = 0; i < small; ++i) {
     files.push_back({"Data/small/" + std::to_string(i) + ".bin", LogUniform(&state, 1024, 65536)});
   }
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < mid; ++i) {
     files.push_back({"Data/mid/" + std::to_string(i) + ".bundle",
                      LogUniform(&state, 1 << 20, 40 << 20)});
   }
-  for (int i = 0; i < 2; ++i) files.push_back({"Data/big/" + std::to_string(i) + ".pak", 200 << 20});
+  for (int i = 0; i < big; ++i) files.push_back({"Data/big/" + std::to_string(i) + ".pak", 200 << 20});
   return files;
 }
+
+std::vector<File> MixedRelease() { return Release(2024, 2000, 20, 2); }
+
+// The mid-size and small files of a release without its big packs.
+std::vector<File> CappedRelease() { return Release(7, 200, 20, 0); }
+
+// vhtctl's speed limit for the capped set in KB/s, and the cap each of its five transfers
+// gets from it (the launcher's rule: a fifth, at 204 bytes per KB).
+constexpr int kCappedLimitKbps = 10240;
+constexpr double kCapPerTransfer = kCappedLimitKbps * 204.0;
+constexpr int kCappedTransfers = 5;
 
 struct Dataset {
   std::string name;
@@ -120,6 +137,14 @@ Run Measure(const std::vector<std::vector<std::string>>& commands, const std::st
   return run;
 }
 
+// The vhtctl built beside this benchmark, and the baseline build when one is named.
+std::vector<std::pair<std::string, std::string>> Vhtctls() {
+  std::vector<std::pair<std::string, std::string>> builds = {{"vhtctl", VHTCTL_PATH}};
+  const char* baseline = std::getenv("VHTCTL_BASELINE");
+  if (baseline != nullptr && *baseline != '\0') builds.push_back({"vhtctl-base", baseline});
+  return builds;
+}
+
 struct Tool {
   std::string name;
   // The commands that fetch `set` from `base` into the current folder, checking digests.
@@ -130,14 +155,16 @@ struct Tool {
 
 std::vector<Tool> Tools(const std::string& caFile, bool http1) {
   std::vector<Tool> tools;
-  tools.push_back({"vhtctl", [=](const Dataset& set, const std::string& base, const std::string& work) {
-    std::string map = work + "/" + set.name + ".map";
-    vht::WriteVersionMap(map, set.map, "1_0_0");
-    std::vector<std::string> argv = {VHTCTL_PATH, "download", "--base", base, "--map", map,
-                                     "--dest", ".", "--ca", caFile};
-    if (http1) argv.push_back("--http1");
-    return std::vector<std::vector<std::string>>{argv};
-  }});
+  for (const auto& [name, path] : Vhtctls()) {
+    tools.push_back({name, [=](const Dataset& set, const std::string& base, const std::string& work) {
+      std::string map = work + "/" + set.name + ".map";
+      vht::WriteVersionMap(map, set.map, "1_0_0");
+      std::vector<std::string> argv = {path, "download", "--base", base, "--map", map,
+                                       "--dest", ".", "--ca", caFile};
+      if (http1) argv.push_back("--http1");
+      return std::vector<std::vector<std::string>>{argv};
+    }});
+  }
   tools.push_back({"aria2c", [=](const Dataset& set, const std::string& base, const std::string& work) {
     std::string list = work + "/" + set.name + ".aria2";
     std::ofstream out(list);
@@ -171,6 +198,38 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// vhtctl alone with every transfer capped, over plain HTTP: the median time against the
+// time the bytes need at the sum of the caps.
+void MeasureCapped(const Dataset& set, const std::string& base, const std::string& caFile,
+                   const std::string& work) {
+  std::string map = work + "/" + set.name + ".map";
+  vht::WriteVersionMap(map, set.map, "1_0_0");
+  std::map<std::string, std::vector<double>> times;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const auto& [name, path] : Vhtctls()) {
+      std::vector<std::string> argv = {path, "download", "--base", base + set.name + "/",
+                                       "--map", map, "--dest", ".", "--ca", caFile, "--http1",
+                                       "--limit", std::to_string(kCappedLimitKbps)};
+      std::string dest = work + "/dest";
+      fs::remove_all(dest);
+      fs::create_directories(dest);
+      Run run = Measure({argv}, dest, work + "/" + name + ".log");
+      if (!run.ok) std::fprintf(stderr, "%s failed, see %s.log\n", name.c_str(), name.c_str());
+      times[name].push_back(run.seconds);
+    }
+  }
+  double ideal = static_cast<double>(set.bytes) / (kCapPerTransfer * kCappedTransfers);
+  for (const auto& [name, path] : Vhtctls()) {
+    double t = Median(times[name]);
+    std::printf("%-6s %-9s %-12s %9.2f %9.1f\n", set.name.c_str(), "http/1.1", name.c_str(), t,
+                static_cast<double>(set.bytes) / 1048576.0 / t);
+    std::printf("%-6s %-9s %s/ideal %.2f (ideal %.1f s: %.1f MiB at %d x %.0f B/s)\n",
+                set.name.c_str(), "http/1.1", name.c_str(), t / ideal, ideal,
+                static_cast<double>(set.bytes) / 1048576.0, kCappedTransfers, kCapPerTransfer);
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,6 +256,10 @@ int main(int argc, char** argv) {
                                 {"https+h2", nginx.HttpsUrl(), false}};
   std::printf("%-6s %-9s %-12s %9s %9s %10s\n", "data", "protocol", "tool", "median s",
               "MiB/s", "peak MiB");
+  if (only.empty() || only == "capped") {
+    Dataset capped = Publish("capped", CappedRelease(), nginx.root());
+    MeasureCapped(capped, nginx.HttpUrl(), nginx.CaFile(), work);
+  }
   for (const Dataset& set : sets) {
     for (const Protocol& protocol : protocols) {
       std::vector<Tool> tools = Tools(nginx.CaFile(), protocol.http1);
@@ -224,6 +287,10 @@ int main(int argc, char** argv) {
       std::printf("%-6s %-9s vhtctl/aria2c %.2f (goal <= 0.80)  vhtctl/curl+md5sum %.2f (goal <= 1.20)\n",
                   set.name.c_str(), protocol.name.c_str(), ours / Median(times["aria2c"]),
                   ours / Median(times["curl+md5sum"]));
+      if (times.count("vhtctl-base") != 0) {
+        std::printf("%-6s %-9s vhtctl/vhtctl-base %.2f\n", set.name.c_str(),
+                    protocol.name.c_str(), ours / Median(times["vhtctl-base"]));
+      }
       std::fflush(stdout);
     }
   }
