@@ -156,8 +156,8 @@ SettingsChanges LauncherContext::ApplySettings(const UserSettings& edited) {
   }
   if (changes.any) SaveUserSettings();
   net::DownloadManager& downloads = net::DownloadManager::Instance();
-  if (changes.downloadLimit) downloads.ApplySpeedLimit(0);
-  if (changes.preDownloadLimit) downloads.ApplySpeedLimit(1);
+  if (changes.downloadLimit) downloads.ApplySpeedLimit(net::JobMode::kNormal);
+  if (changes.preDownloadLimit) downloads.ApplySpeedLimit(net::JobMode::kPreDownload);
   if (changes.language) languageChanged = true;
   if (changes.any) {
     // The report is built and sent on the worker.

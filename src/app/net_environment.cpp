@@ -1,6 +1,7 @@
 #include "app/net_environment.h"
 
 #include "app/deployment.h"
+#include "context/window_messages.h"
 #include "platform/disk_space.h"
 #include "platform/instance_lock.h"
 
@@ -32,7 +33,19 @@ net::LauncherFacts CurrentLauncherFacts(LauncherContext& context) {
   return facts;
 }
 
-net::NetEnvironment MakeNetEnvironment(LauncherContext& context) {
+void WindowMessageObserver::OnTransferProgress(int64_t totalBytes, int64_t doneBytes) {
+  context_.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(totalBytes), doneBytes);
+}
+
+void WindowMessageObserver::OnTransferSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {
+  context_.PostToMainWindow(kMsgDownloadSpeed, static_cast<uint64_t>(secondsLeft), bytesPerSecond);
+}
+
+void WindowMessageObserver::OnTransferPaused(bool paused) {
+  context_.PostToMainWindow(kMsgDownloadPauseState, 0, paused ? 1 : 0);
+}
+
+net::NetEnvironment MakeNetEnvironment(LauncherContext& context, net::TransferObserver& observer) {
   const Deployment& deployment = BuiltinDeployment();
   net::NetEnvironment env;
   env.builtinGateUrls = deployment.gateUrls;
@@ -48,9 +61,7 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context) {
     const UserSettings s = context.SettingsSnapshot();
     return net::SpeedSettings{s.downloadLimit, s.downloadSpeed, s.predlcLimit, s.predlcSpeed};
   };
-  env.postToMainWindow = [&context](uint32_t message, uint64_t wParam, int64_t lParam) {
-    context.PostToMainWindow(message, wParam, lParam);
-  };
+  env.observer = &observer;
   env.loadTransferLog = [&context] {
     const DownloadLog& log = context.downloadLog;
     return net::TransferLog{log.downloadSize, log.downloadSpeed, log.downloadTime};

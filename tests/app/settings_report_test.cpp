@@ -38,7 +38,8 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   context.settings.downloadLimit = true;
   context.settings.downloadSpeed = 2048;
   net::DownloadManager& downloads = net::DownloadManager::Instance();
-  WorkerThread worker(kWorkerThread, [&] { downloads.Init(MakeNetEnvironment(context)); },
+  WindowMessageObserver observer(context);
+  WorkerThread worker(kWorkerThread, [&] { downloads.Init(MakeNetEnvironment(context, observer)); },
                       [&] { downloads.Shutdown(); });
   ASSERT_TRUE(worker.Start());
 
