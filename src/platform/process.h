@@ -25,6 +25,9 @@ bool IsProcessAlive(int64_t pid);
 void ReapWhenExited(int64_t pid);
 // Waits until `pid` has exited (reaping it when it is our child); false on timeout.
 bool WaitForProcessExit(int64_t pid, int timeoutMs);
+// Gives the file execute permission wherever it has read permission (what "chmod +x"
+// gives under the usual umask); true when it has it afterwards.
+bool AllowExecution(const std::string& path);
 // Whether the file starts with the "MZ" mark of a Windows executable.
 bool IsWindowsExecutable(const std::string& path);
 

@@ -80,6 +80,8 @@ GameStartResult StartGame(const GameLaunch& launch) {
                   "example \"wine\") to start it.";
     return result;
   }
+  // Downloads and patches install the game's files without execute bits.
+  if (!windowsBuild) platform::AllowExecution(executable);
   platform::ProcessOptions options;
   options.workingDirectory = launch.gamePath;
   options.windowsRunner = launch.windowsRunner;

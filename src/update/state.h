@@ -46,6 +46,10 @@ enum class Outcome {
   kRestarted,        // a restart replaced the chain (the state itself switched)
 };
 
+// The error box's detail line: the code and a line feed when the code is not 0, the
+// text, then the detail in parentheses when there is one.
+std::string ErrorDetailLine(int32_t code, const std::string& text, const std::string& detail);
+
 class State {
  public:
   State(Pipeline& pipeline, StateType type, Stage stage);

@@ -1,7 +1,13 @@
-// Text conversion, the player-facing size and time texts, and the relative-path rule.
+// Text conversion, the player-facing size and time texts, the language-file line rule
+// and the relative-path rule.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/human_format.h"
+#include "base/ini_text.h"
 #include "base/relative_path.h"
 #include "base/text.h"
 
@@ -43,6 +49,20 @@ TEST(HumanFormatTest, DurationHoursAreNotLimitedToTwoDigits) {
   EXPECT_EQ(FormatDurationText(3661), "01:01:01");
   EXPECT_EQ(FormatDurationText(360000 + 59), "100:00:59");
   EXPECT_EQ(FormatDurationText(-5), "00:00:00");
+}
+
+TEST(IniTextTest, EntriesComeInFileOrderWithoutCommentsSpacesOrLineEnds) {
+  const std::string_view text =
+      "\xEF\xBB\xBF; Section\r\nSTRING_A = First text \r\n\nSTRING_B=x = y\n  ; indented comment\n"
+      "no equals sign\n = no key\nSTRING_C =\n\tSTRING_D\t=\t\xD9\x85\xD8\xB1\nSTRING_A = again";
+  std::vector<std::pair<std::string, std::string>> entries;
+  ForEachIniEntry(text, [&](std::string_view key, std::string_view value) {
+    entries.emplace_back(key, value);
+  });
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"STRING_A", "First text"}, {"STRING_B", "x = y"}, {"STRING_C", ""},
+      {"STRING_D", "\xD9\x85\xD8\xB1"}, {"STRING_A", "again"}};
+  EXPECT_EQ(entries, expected);
 }
 
 TEST(RelativePathTest, OnlyPathsThatStayInsideTheirFolderPass) {

@@ -120,6 +120,18 @@ TEST_F(GameStartTest, WindowsBuildsNeedTheRunnerAndNativeBuildsRunDirectly) {
   EXPECT_NE(StartGame(windowsBuild).text.find("through " + (dir / "bin/missing")), std::string::npos);
 }
 
+// Downloads and patches write the game's files without execute bits.
+TEST_F(GameStartTest, ANativeBuildInstalledWithoutExecuteBitsStillStarts) {
+  const std::string exe = Script("game/TARN.exe", "native");
+  ASSERT_EQ(::chmod(exe.c_str(), 0640), 0);
+  GameStartResult result = StartGame({dir / "game", "feed", "", "win", 0, ""});
+  ASSERT_EQ(result.code, kGameStarted) << result.text;
+  EXPECT_EQ(Ran(result), "native\n" + (dir / "game") + "\nfeed\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(exe.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0750u);
+}
+
 TEST_F(GameStartTest, OnlySlotZeroAndAnExistingExecutableStart) {
   Script("game/TARN.exe", "native");
   GameStartResult otherSlot = StartGame({dir / "game", "feed", "", "win", 1, ""});

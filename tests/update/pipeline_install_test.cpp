@@ -5,16 +5,14 @@
 
 #include <chrono>
 #include <future>
-#include <map>
 #include <thread>
 
 #include "app/pipeline_host.h"
 #include "base/file_util.h"
-#include "base/md5.h"
 #include "servers/nginx_server.h"
+#include "served_release.h"
 #include "support/random_bytes.h"
 #include "support/temp_dir.h"
-#include "update/version_map.h"
 
 namespace vht {
 namespace {
@@ -63,36 +61,21 @@ class PipelineInstallTest : public testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(nginx.Start(&error)) << error;
-    base = nginx.HttpUrl();
-    home.Write("save/setting.json", R"({"GateURLs": [")" + base + R"(gate/"]})");
+    home.Write("save/setting.json", R"({"GateURLs": [")" + test::GateUrl(nginx) + R"("]})");
     home.Write("save/EnvConfig.json", R"({"gamePath": ")" + (home / "game") + R"("})");
-  }
-
-  // Serves `files` as the current game release, the launcher as it is, and the gate.
-  void Publish(const std::map<std::string, std::string>& files, const std::string& version) {
-    VersionMap map;
-    for (const auto& [path, content] : files) {
-      nginx.Write("content/" + path, content);
-      map[path] = {Md5OfBuffer(content), static_cast<int64_t>(content.size())};
-    }
-    nginx.Write("content/version_map.txt", FormatVersionMap(map, version));
-    nginx.Write("launcher/launcher_version_map.txt", FormatVersionMap({}, "1.0.0"));
-    nginx.Write("gate/get/urls", R"({"DlcAddr": ")" + base + R"(content/", "Others": "{\"DlcAddr\": \")" +
-                                     base + R"(launcher/\", \"PatchOption\": 0}"})");
   }
 
   test::NginxServer nginx;
   test::TempDir home;
-  std::string base;
 };
 
 TEST_F(PipelineInstallTest, FirstInstallFetchesEveryFileAndPromotesTheMap) {
-  const std::map<std::string, std::string> files = {
+  const test::ReleaseFiles files = {
       {"TARN.exe", test::PseudoRandomBytes(70000, 1)},
       {"TARN_Data/level 1.bin", test::PseudoRandomBytes(5 << 20, 2)},
       {"empty.txt", ""},
   };
-  Publish(files, "10080_1_2");
+  test::ServeGameRelease(nginx, files, "10080_1_2");
   LauncherRun run(home.path());
   ASSERT_TRUE(run.started());
   // The launcher stage finds the launcher current and rests; nothing is installed yet.
@@ -114,7 +97,7 @@ TEST_F(PipelineInstallTest, FirstInstallFetchesEveryFileAndPromotesTheMap) {
 }
 
 TEST_F(PipelineInstallTest, GameStageGateFailureRestsInTheExceptionStateWithItsText) {
-  Publish({{"TARN.exe", "x"}}, "10080_1_2");
+  test::ServeGameRelease(nginx, {{"TARN.exe", "x"}}, "10080_1_2");
   const std::string longAnswer = R"({"nothing": ")" + std::string(200, 'x') + R"("})";
   LauncherRun run(home.path());
   ASSERT_TRUE(run.WaitFor([](const PipelineView& v) { return Rests(v, StateType::kEnterGame); }));

@@ -5,15 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/file_util.h"
-#include "base/human_format.h"
 #include "command.h"
 #include "net/download_manager.h"
+#include "progress_line.h"
 #include "update/version_map.h"
 
 namespace vht::vhtctl {
@@ -61,37 +60,6 @@ bool ParseOptions(const Args& args, Options* options) {
   }
   return !options->bases.empty() && !options->map.empty() && !options->dest.empty();
 }
-
-// The launcher's progress texts in one line: percent, done/total, speed, time left.
-class ProgressLine {
- public:
-  void OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) {
-    if (msg == net::kMsgDownloadSpeed) {
-      secondsLeft_ = static_cast<int64_t>(wParam);
-      speed_ = lParam;
-    } else if (msg == net::kMsgDownloadProgress) {
-      total_ = static_cast<int64_t>(wParam);
-      done_ = lParam;
-    }
-  }
-  // Redraws at most five times a second, or at once when `force`.
-  void Draw(bool force) {
-    auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastDraw_ < std::chrono::milliseconds(200)) return;
-    lastDraw_ = now;
-    int percent = total_ > 0 ? static_cast<int>(done_ * 100 / total_) : 100;
-    std::fprintf(stderr, "\r%3d%% %s/%s %s/s %s ", percent, FormatSizeText(done_).c_str(),
-                 FormatSizeText(total_).c_str(), FormatSizeText(speed_).c_str(),
-                 FormatDurationText(secondsLeft_).c_str());
-  }
-
- private:
-  int64_t total_ = 0;
-  int64_t done_ = 0;
-  int64_t speed_ = 0;
-  int64_t secondsLeft_ = 0;
-  std::chrono::steady_clock::time_point lastDraw_{};
-};
 
 int Run(const Args& args) {
   Options options;
@@ -144,7 +112,7 @@ int Run(const Args& args) {
     progress.Draw(false);
   }
   progress.Draw(true);
-  std::fputc('\n', stderr);
+  progress.End();
   // A signal that arrives after the last file finished does not make the run "stopped".
   bool interrupted = stopSignal != 0 && manager.HasWork();
   manager.Shutdown();

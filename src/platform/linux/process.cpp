@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,14 @@
 extern char** environ;
 
 namespace vht::platform {
+
+bool AllowExecution(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  const mode_t mode = info.st_mode & 07777;
+  const mode_t wanted = mode | ((mode & 0444) >> 2);
+  return wanted == mode || ::chmod(path.c_str(), wanted) == 0;
+}
 
 bool IsWindowsExecutable(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -107,7 +107,8 @@ void EnterGameState::StartGame() {
     if (FileExists(context.SaveFile(name))) CopyFileOver(context.SaveFile(name), JoinPath(gameSave, name));
   }
   std::vector<int32_t> slots;
-  if (system::CollectFreeGameSlots(&slots) <= 0 || slots.empty()) {
+  system::CollectFreeGameSlots(&slots);  // returns the running instances, not the free slots
+  if (slots.empty()) {
     return TellPlayer("STRING_ERROR_EXCEED_MAX_GAME_INSTANCE");
   }
   Notify(kMsgHideToTray);
