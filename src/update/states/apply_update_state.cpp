@@ -143,6 +143,8 @@ bool ApplyUpdateState::ApplyGameFile(const std::string& path) {
   }
   if (!installed && !HasDigest(source, md5)) {
     if (HasDigest(target, md5)) {
+      // The file was in place already; what the patch made of it is of no use.
+      RemoveFile(source);
       installed = true;
     } else if (patched) {
       RefetchWhole(path);
