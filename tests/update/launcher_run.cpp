@@ -83,12 +83,7 @@ LauncherRun::LauncherRun(const std::string& home, Prompter* prompter, PipelineHo
   started_ = host_.Start();
 }
 
-StateType LauncherRun::RunGameStage(bool play) {
-  if (!WaitFor([](const PipelineView& v) { return Rests(v, StateType::kEnterGame); })) return StateType::kNone;
-  OnWorker([play](Pipeline& p) {
-    p.RestartUpdate(play, false);
-    return 0;
-  });
+StateType LauncherRun::WaitForRest() {
   StateType rest = StateType::kNone;
   WaitFor([&rest](const PipelineView& v) {
     for (StateType type : {StateType::kEnterGame, StateType::kException}) {
@@ -97,6 +92,16 @@ StateType LauncherRun::RunGameStage(bool play) {
     return rest != StateType::kNone;
   });
   return rest;
+}
+
+StateType LauncherRun::RunGameStage(bool play) {
+  if (WaitForRest() == StateType::kNone) return StateType::kNone;
+  OnWorker([play](Pipeline& p) {
+    p.RestartUpdate(play, false);
+    return 0;
+  });
+  // The view published after the restart shows the game stage's states only.
+  return WaitForRest();
 }
 
 std::string LauncherRun::ErrorLine() {

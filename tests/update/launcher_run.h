@@ -92,9 +92,12 @@ class LauncherRun {
     return result.get_future().get();
   }
 
-  // Waits for the launcher stage to rest in the idle state, then starts the game stage
-  // as the game button does and waits until it rests in the idle or the exception
-  // state. Returns that state's type, kNone when a wait ran out.
+  // Waits up to 30 s until the chain rests in the idle or the exception state; returns
+  // its type, kNone when the wait ran out.
+  StateType WaitForRest();
+  // Waits for the chain to rest (the launcher stage ends in the idle state), then
+  // starts the game stage as the game button does (`play`: start the game at the end)
+  // and waits until it rests. Returns the state it rests in, kNone when a wait ran out.
   StateType RunGameStage(bool play = false);
   // The current state's error as the error box's detail line shows it.
   std::string ErrorLine();

@@ -46,6 +46,8 @@ class PipelineUpdateTest : public testing::Test {
   void RunGameStage() {
     test::LauncherRun run(home.path());
     ASSERT_EQ(run.RunGameStage(), StateType::kEnterGame) << run.ErrorLine();
+    // The launcher stage went through and found the launcher current.
+    EXPECT_TRUE(FileExists(home / kLauncherMapFile));
   }
 
   // What nginx logged since the last call.

@@ -41,7 +41,9 @@ bool PublishedGame::Publish(int release, const std::vector<int>& from, int patch
   request.baseUrl = GateUrl();
   request.game = {ReleaseFolder(release), FixtureGameVersion(release), {}};
   for (int n : from) request.game.earlier.push_back({ReleaseFolder(n), FixtureGameVersion(n)});
-  request.launcher = launcher;
+  // Without a launcher release of its own the launcher finds itself current: no files.
+  request.launcher = launcher ? *launcher : ReleaseSource{JoinPath(workFolder_, "launcher"), kDefaultVersion, {}};
+  CreateDirectoryTree(request.launcher->folder);
   request.remote.patchOption = patchOption;
   PublishResult result = PublishRelease(request);
   *error = result.text;

@@ -28,7 +28,8 @@ class PublishedGame {
   PublishedGame(const NginxServer& nginx, std::string workFolder, bool standInGame = false);
 
   // Serves release `release` with patches from each release in `from` and the remote
-  // configuration `patchOption`, and `launcher` as the launcher's release when given.
+  // configuration `patchOption`, and `launcher` as the launcher's release (without it,
+  // a release "1.0.0" without files).
   // The tree replaces the one served before. False with the publisher's text otherwise.
   bool Publish(int release, const std::vector<int>& from, int patchOption, std::string* error,
                const std::optional<ReleaseSource>& launcher = std::nullopt);
