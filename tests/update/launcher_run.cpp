@@ -1,5 +1,9 @@
 #include "launcher_run.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 #include "base/file_util.h"
 
 namespace vht::test {
@@ -10,6 +14,10 @@ constexpr auto kQuestionWait = std::chrono::seconds(30);
 std::string TextOf(const PromptText& text) { return text.key.empty() ? text.literal : text.key; }
 
 }  // namespace
+
+void PrintTo(const AskedQuestion& q, std::ostream* out) {
+  *out << "{" << q.title << " | " << q.content << " | " << q.detail << " | " << q.no << " | " << q.yes << "}";
+}
 
 void RecordingPrompter::AnswerAtOnce(int answer) {
   std::lock_guard lock(mutex_);
@@ -70,6 +78,12 @@ void WriteLauncherFolder(const std::string& home, const std::string& gateUrl,
   WriteFileAtomic(JoinPath(home, "save/EnvConfig.json"),
                   R"({"gamePath": ")" + gameFolder + "\"" +
                       (extraSettings.empty() ? "" : ", " + extraSettings) + "}");
+}
+
+void UsePrivateRuntimeFolder(const std::string& folder) {
+  CreateDirectoryTree(folder);
+  ::chmod(folder.c_str(), 0700);
+  ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 bool Rests(const PipelineView& view, StateType type) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +28,9 @@ struct AskedQuestion {
   std::string detail;
   std::string no;
   std::string yes;
+  bool operator==(const AskedQuestion&) const = default;
 };
+void PrintTo(const AskedQuestion& question, std::ostream* out);
 
 // Records every message box. Answers at once with the chosen answer (0, "no", unless
 // told otherwise), or keeps the replies when told to hold them until the test answers.
@@ -58,6 +61,10 @@ class RecordingPrompter : public Prompter {
 // such as "\"downloadLimit\": true") in save/EnvConfig.json.
 void WriteLauncherFolder(const std::string& home, const std::string& gateUrl,
                          const std::string& gameFolder, const std::string& extraSettings = "");
+
+// Points the per-user runtime folder (the game's instance lock, the endpoints) at
+// `folder`, made private, so that games other tests run do not count.
+void UsePrivateRuntimeFolder(const std::string& folder);
 
 // Whether the published view's current state is of `type`.
 bool Rests(const PipelineView& view, StateType type);
