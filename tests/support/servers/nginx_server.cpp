@@ -198,7 +198,7 @@ bool NginxServer::WriteConfig(std::string* error) {
       "  client_body_temp_path " + f + "/temp/body;\n  proxy_temp_path " + f + "/temp/proxy;\n"
       "  fastcgi_temp_path " + f + "/temp/fastcgi;\n  uwsgi_temp_path " + f + "/temp/uwsgi;\n"
       "  scgi_temp_path " + f + "/temp/scgi;\n"
-      "  server {\n    listen 127.0.0.1:" + std::to_string(httpPort_) + ";\n    root " + root_ +
+      "  server {\n    listen 127.0.0.1:" + std::to_string(httpPort_) + SendBufferOption() + ";\n    root " + root_ +
       ";\n    location = " + kStatusPath + " {\n      stub_status;\n      access_log off;\n    }\n  }\n"
       "  server {\n    listen 127.0.0.1:" + std::to_string(httpsPort_) + " ssl http2;\n" +
       tls("server") + "    root " + root_ + ";\n  }\n"
@@ -234,6 +234,10 @@ bool NginxServer::Launch(std::string* error) {
   *error = "nginx did not accept connections";
   Stop();
   return false;
+}
+
+std::string NginxServer::SendBufferOption() const {
+  return sendBufferBytes_ > 0 ? " sndbuf=" + std::to_string(sendBufferBytes_) : "";
 }
 
 int NginxServer::ActiveConnections() const {

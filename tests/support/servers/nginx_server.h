@@ -33,6 +33,10 @@ class NginxServer {
 
   // Starts nginx and waits until it accepts connections; false with a reason otherwise.
   bool Start(std::string* error);
+  // Before Start: the plain HTTP port's socket send buffer, so that what the log counts
+  // as sent is at most this much ahead of what a slow client has read. The system's
+  // own grows to megabytes.
+  void SetSendBufferBytes(int bytes) { sendBufferBytes_ = bytes; }
 
   // The folder served at "/".
   const std::string& root() const { return root_; }
@@ -59,6 +63,7 @@ class NginxServer {
   // The number of open connections nginx reports, the asking one included; -1 when
   // it cannot be asked.
   int ActiveConnections() const;
+  std::string SendBufferOption() const;
 
   std::string folder_;  // config, logs, certificates, temp paths
   std::string root_;
@@ -67,6 +72,7 @@ class NginxServer {
   int httpsPort_ = 0;
   int wrongNamePort_ = 0;
   pid_t pid_ = -1;
+  int sendBufferBytes_ = 0;
 };
 
 }  // namespace vht::test
