@@ -171,39 +171,41 @@ TEST_F(PipelineUpdateTest, PatchesAreFetchedForTheListedChangedFilesAndTheRestWh
 
 struct ApplyListCase {
   const char* name;
-  const char* version;
-  bool spared;  // the listed files are not fetched again
+  std::optional<std::string> listVersion;  // none: cut off before the list was written
+  bool listSpares;                         // the list spares the files it names
 };
 
 // An apply that stopped after some files: they are in place with the new release's
-// bytes and named in the apply list, while the game's map still names the old release.
+// bytes, and the game's map still names the old release. Files the apply list of the
+// same release names are not fetched again; a whole file in place is never fetched
+// again; a patched file not in the list gets its patch again.
 TEST_F(PipelineUpdateTest, AnInterruptedApplyResumesWithoutFetchingTheAppliedFilesAgain) {
-  const std::vector<std::string> applied = {"TARN_Data/level0", "TARN_Data/release2.notes"};
+  const std::string patched = "TARN_Data/level0";
+  const std::string whole = "TARN_Data/release2.notes";
   const ApplyListCase cases[] = {
-      {"same release", "1_0_2", true},
-      {"another release", "1_0_9", false},
+      {"the list of the same release", "1_0_2", true},
+      {"the list of another release", "1_0_9", false},
+      {"no list", std::nullopt, false},
   };
   for (const ApplyListCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(game);
     std::filesystem::remove_all(home / kUpdateFolderName);
     const VersionMap first = InstallFirstThenServeSecond(2);
-    std::string list = "{\n\t\"fileList\" : [";
-    for (const std::string& path : applied) {
+    for (const std::string& path : {patched, whole}) {
       ASSERT_TRUE(CopyFileOver(published.ReleaseFolder(2) + "/" + path, game + "/" + path));
-      list += "\"" + path + "\",";
     }
-    list.back() = ']';
-    home.Write("update/apply_list.txt", list + ",\n\t\"version\" : \"" + c.version + "\"\n}");
+    if (c.listVersion) {
+      home.Write("update/apply_list.txt", "{\n\t\"fileList\" : [\"" + patched + "\", \"" + whole +
+                                              "\"],\n\t\"version\" : \"" + *c.listVersion + "\"\n}");
+    }
     NewRequests();
 
     RunGameStage();
     std::map<std::string, int64_t> expected = ExpectedFetch(first, published.ServedPatchList(1));
-    if (c.spared) {
-      for (const std::string& path : applied) {
-        expected.erase(test::GameContentPath(path));
-        expected.erase(test::GameContentPath(std::string(kPatchRootFolder) + "/1_0_1/" + path + kPatchExtension));
-      }
+    expected.erase(test::GameContentPath(whole));
+    if (c.listSpares) {
+      expected.erase(test::GameContentPath(std::string(kPatchRootFolder) + "/1_0_1/" + patched + kPatchExtension));
     }
     EXPECT_EQ(ContentFetched(NewRequests()), expected);
     EXPECT_EQ(test::DifferencesFromRelease(game, published.ReleaseFolder(2), published.Served(kGameMapFile),
