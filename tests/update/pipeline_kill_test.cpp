@@ -90,6 +90,8 @@ struct Scenario {
   std::vector<Phase> phases;  // taken in turn
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 const std::vector<Phase> kEveryPhase = {Phase::kDownload, Phase::kApply, Phase::kMapPromotion};
 
 bool IsContent(const AccessLogEntry& entry) {
@@ -257,7 +259,8 @@ TEST_P(PipelineKillTest, EveryNextRunCompletesWithTheReleaseAndFetchesLittleTwic
     std::optional<int64_t> after;
     long call = 0;
     if (phase == Phase::kDownload) {
-      after = std::uniform_int_distribution<int64_t>(downloadFrom, downloadTo)(random);
+      // Short of the end: a kill the run outlives kills nothing.
+      after = std::uniform_int_distribution<int64_t>(downloadFrom, downloadTo - (downloadTo - downloadFrom) / 10)(random);
     } else if (phase == Phase::kApply) {
       call = std::uniform_int_distribution<long>(1, applyCalls - promotionCalls)(random);
       ::unsetenv("VHT_KILL_PATH");
@@ -304,8 +307,9 @@ constexpr size_t kKiB = 1024;
 INSTANTIATE_TEST_SUITE_P(
     Runs, PipelineKillTest,
     testing::Values(
-        // 816 KB/s a transfer: a record a second keeps a cut-off transfer's loss below a MiB.
-        Scenario{"Install", false, 1536 * kKiB, 4000, 10, kEveryPhase},
+        // 408 KB/s a transfer: a record a second keeps a cut-off transfer's loss well
+        // below a MiB, socket buffers included.
+        Scenario{"Install", false, 1536 * kKiB, 2000, 10, kEveryPhase},
         Scenario{"UpdateWithPatches", true, 1536 * kKiB, 35, 10, kEveryPhase},
         // 3 MB/s a transfer: only a record at least every MiB keeps the loss below one.
         Scenario{"FastInstallRecordsProgressEveryMiB", false, 3072 * kKiB, 15000, 4, {Phase::kDownload}}),
