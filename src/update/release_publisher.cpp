@@ -205,6 +205,7 @@ PublishResult PublishProduct(const ReleaseSource& source, const ProductLayout& l
   if (result.code == kPublishOk) result = CopyRelease(source.folder, files, content, &map);
   if (result.code != kPublishOk) return result;
   *mapText = FormatServerVersionMap(map, source.version);
+  CreateDirectoryTree(content);  // a release without files has made no folder yet
   if (!WriteFileAtomic(JoinPath(content, layout.mapFile), *mapText)) {
     return Failure(kPublishWriteFailed, "cannot write " + JoinPath(content, layout.mapFile));
   }

@@ -3,12 +3,8 @@
 // which rests in the exception state with the failure's text.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
-
-#include "app/pipeline_host.h"
 #include "base/file_util.h"
+#include "launcher_run.h"
 #include "servers/nginx_server.h"
 #include "served_release.h"
 #include "support/random_bytes.h"
@@ -17,52 +13,15 @@
 namespace vht {
 namespace {
 
-using namespace std::chrono_literals;
-
-// One launcher run on `home`: the context and the pipeline on its worker.
-class LauncherRun {
- public:
-  explicit LauncherRun(const std::string& home) : context_(home, home), host_(context_, {}) {
-    context_.Initialize();
-    started_ = host_.Start();
-  }
-  ~LauncherRun() { host_.Stop(); }
-
-  bool started() const { return started_; }
-  // Waits up to 30 s until the published view satisfies `done`.
-  template <typename Done>
-  bool WaitFor(Done done) {
-    for (int i = 0; i < 3000; ++i) {
-      if (done(*context_.Pipeline())) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-  // Runs `task` on the worker and returns its result.
-  template <typename Task>
-  auto OnWorker(Task task) {
-    std::promise<decltype(task(std::declval<Pipeline&>()))> result;
-    host_.Poster().Post([&](Pipeline& p) { result.set_value(task(p)); });
-    return result.get_future().get();
-  }
-
- private:
-  LauncherContext context_;
-  PipelineHost host_;
-  bool started_ = false;
-};
-
-bool Rests(const PipelineView& view, StateType type) {
-  return view.current.exists && view.current.type == static_cast<int32_t>(type);
-}
+using test::LauncherRun;
+using test::Rests;
 
 class PipelineInstallTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(nginx.Start(&error)) << error;
-    home.Write("save/setting.json", R"({"GateURLs": [")" + test::GateUrl(nginx) + R"("]})");
-    home.Write("save/EnvConfig.json", R"({"gamePath": ")" + (home / "game") + R"("})");
+    test::WriteLauncherFolder(home.path(), test::GateUrl(nginx), home / "game");
   }
 
   test::NginxServer nginx;

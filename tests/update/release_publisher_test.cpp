@@ -234,6 +234,19 @@ TEST_F(ReleasePublisherTest, LauncherFilesFollowTheLaunchersOwnRule) {
   EXPECT_FALSE(FileExists(content + "/patchs/2_0_1/TARN.exe.patch"));
 }
 
+// A launcher release that ships none of the launcher's files still tells launchers
+// that they are current.
+TEST_F(ReleasePublisherTest, ALauncherReleaseWithoutLauncherFilesServesAnEmptyMap) {
+  WriteReleases({1});
+  test::TempDir launcher;
+  launcher.Write("unrelated.txt", "not shipped");
+  PublishRequest request = GameRequest(1, {});
+  request.launcher = ReleaseSource{launcher.path(), "1.0.0", {}};
+  Publish(request);
+  VersionMap map = LoadMap(dir / "tree/launcher/launcher_version_map.txt");
+  EXPECT_EQ(PathsOf(map), std::set<std::string>{"version"});
+}
+
 Json::Value ParsedOrNull(const std::string& text) {
   Json::Value value;
   std::string error;

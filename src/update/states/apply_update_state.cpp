@@ -8,6 +8,7 @@
 #include "patch/memory_patch_applier.h"
 #include "patch/streaming_patch_applier.h"
 #include "system/update_lists.h"
+#include "update/game_folder_copy.h"
 #include "update/installed_versions.h"
 #include "update/pipeline.h"
 #include "update/version_records.h"
@@ -143,6 +144,8 @@ bool ApplyUpdateState::ApplyGameFile(const std::string& path) {
   }
   if (!installed && !HasDigest(source, md5)) {
     if (HasDigest(target, md5)) {
+      // The file was in place already; what the patch made of it is of no use.
+      RemoveFile(source);
       installed = true;
     } else if (patched) {
       RefetchWhole(path);
@@ -156,7 +159,7 @@ bool ApplyUpdateState::ApplyGameFile(const std::string& path) {
     failures_.push_back(path);
     return false;
   }
-  if (aliased && !CopyFileOver(target, JoinPath(game, alias->second))) {
+  if (aliased && !CopyIntoGameFolder(target, JoinPath(game, alias->second), context.UpdateFolder())) {
     failures_.push_back(path);
     return false;
   }
@@ -192,10 +195,9 @@ void ApplyUpdateState::FinishGame() {
   }
   LauncherContext& context = pipeline().context();
   const std::string game = context.SettingsSnapshot().gamePath;
-  const std::string temp = JoinPath(game, kTempGameMapFile);
-  if (CopyFileOver(temp, JoinPath(game, kGameMapFile))) {
+  // A rename: a run cut short leaves either map whole and no copy half made.
+  if (MoveFileOver(JoinPath(game, kTempGameMapFile), JoinPath(game, kGameMapFile))) {
     RemoveFile(JoinPath(context.UpdateFolder(), kApplyListFile));
-    RemoveFile(temp);
     ReloadGameVersion(context);
   }
   pipeline().downloads().ReportTransferSummary("23", "apply_update_game_success", false);
@@ -263,9 +265,8 @@ void ApplyUpdateState::PromoteLauncherMap(const std::vector<std::string>& runtim
                                           const std::vector<std::string>& fonts,
                                           const std::vector<std::string>& patchFiles) {
   LauncherContext& context = pipeline().context();
-  const std::string temp = JoinPath(context.BaseFolder(), kTempLauncherMapFile);
-  if (CopyFileOver(temp, JoinPath(context.BaseFolder(), kLauncherMapFile))) {
-    RemoveFile(temp);
+  if (MoveFileOver(JoinPath(context.BaseFolder(), kTempLauncherMapFile),
+                   JoinPath(context.BaseFolder(), kLauncherMapFile))) {
     ReloadLauncherVersion(context);
   }
   const std::string updateFolder = context.UpdateFolder();

@@ -121,7 +121,7 @@ int64_t CheckVersionState::NeededBytes() const {
 // Nothing to fetch: the remote map describes what is installed.
 void CheckVersionState::PromoteRemoteMap() {
   const std::string temp = TempMapPath();
-  if (FileExists(temp) && CopyFileOver(temp, MapPath())) RemoveFile(temp);
+  if (FileExists(temp)) MoveFileOver(temp, MapPath());
   if (IsGame()) {
     ReloadGameVersion(pipeline().context());
     RemoveFile(JoinPath(pipeline().context().UpdateFolder(), kApplyListFile));

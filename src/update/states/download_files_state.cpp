@@ -1,6 +1,7 @@
 #include "update/states/download_files_state.h"
 
 #include "base/file_util.h"
+#include "base/md5.h"
 #include "context/local_files.h"
 #include "context/window_messages.h"
 #include "update/content_tree.h"
@@ -9,6 +10,18 @@
 #include "update/version_records.h"
 
 namespace vht {
+namespace {
+
+// An apply cut short before it wrote the apply list may have moved a whole file into
+// the game folder already; its download is gone from the update folder, but it need not
+// be fetched again.
+bool IsInPlace(const std::string& file, const VersionEntry& wanted) {
+  std::string digest;
+  return FileSize(file) == wanted.size && Md5OfFile(file, &digest, nullptr) && digest == wanted.md5;
+}
+
+}  // namespace
+
 DownloadFilesState::DownloadFilesState(Pipeline& pipeline, Stage stage)
     : State(pipeline, StateType::kDownloadFiles, stage) {}
 
@@ -47,12 +60,14 @@ void DownloadFilesState::QueueDownloads() {
   queued_ = finished_ = 0;
   const bool usePatches = UsesPatches();
   const std::string updateFolder = p.context().UpdateFolder();
+  const std::string game = p.context().SettingsSnapshot().gamePath;
   int64_t total = 0;
   for (const auto& [path, entry] : update) {
     std::string remotePath = path;
     std::string localPath = JoinPath(updateFolder, path);
     VersionEntry wanted = entry;
     auto patch = usePatches ? patches.find(path) : patches.end();
+    if (patch == patches.end() && IsGame() && IsInPlace(JoinPath(game, path), entry)) continue;
     if (patch != patches.end()) {
       const std::string name = path + p.flags().patchExtension;
       remotePath = BuildPatchPath(p, GetStage(), name);

@@ -6,6 +6,7 @@
 #include "context/window_messages.h"
 #include "platform/machine_info.h"
 #include "update/folder_hasher.h"
+#include "update/game_folder_copy.h"
 #include "update/gate.h"
 #include "update/pipeline.h"
 #include "update/version_map_tools.h"
@@ -64,7 +65,7 @@ void PrepareState::PrepareGameSide() {
   for (const auto& [serverName, localName] : pipeline().context().Startup().fileRenames) {
     const std::string server = JoinPath(game, serverName);
     const std::string local = JoinPath(game, localName);
-    if (FileExists(server) && !FileExists(local)) CopyFileOver(server, local);
+    if (FileExists(server) && !FileExists(local)) CopyIntoGameFolder(server, local, pipeline().context().UpdateFolder());
   }
   localRecord_ = kLocalGameRecord;
   hashBase_ = game;

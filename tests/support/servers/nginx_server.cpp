@@ -23,6 +23,9 @@ namespace {
 constexpr int kLaunchAttempts = 3;
 constexpr int kReadyChecks = 400;
 constexpr auto kReadyCheckPause = std::chrono::milliseconds(5);
+constexpr int kSettleChecks = 2000;
+// Served by nginx's status module on the plain HTTP port; not logged.
+constexpr char kStatusPath[] = "/.nginx-status";
 
 // A port on 127.0.0.1 that was free a moment ago.
 int FreeLoopbackPort() {
@@ -51,6 +54,34 @@ bool Accepts(int port) {
   bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return ok;
+}
+
+// Sends `request` to 127.0.0.1:`port` and reads the answer until nginx closes.
+std::string Exchange(int port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return "";
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
+  }
+  ::close(fd);
+  return answer;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+    fields.push_back(line.substr(start, tab - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -158,13 +189,17 @@ bool NginxServer::WriteConfig(std::string* error) {
       "error_log " + f + "/error.log warn;\n" +
       "events { worker_connections 1024; }\n"
       "http {\n"
-      "  access_log off;\n  default_type application/octet-stream;\n"
+      // One tab-separated line per request, written when nginx is done with it; an
+      // aborted transfer is logged with the bytes it got out and no completion mark.
+      "  log_format vht '$status\\t$body_bytes_sent\\t$request_completion\\t$request_method\\t"
+      "$uri\\t$http_range';\n"
+      "  access_log " + f + "/access.log vht;\n  default_type application/octet-stream;\n"
       "  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
       "  client_body_temp_path " + f + "/temp/body;\n  proxy_temp_path " + f + "/temp/proxy;\n"
       "  fastcgi_temp_path " + f + "/temp/fastcgi;\n  uwsgi_temp_path " + f + "/temp/uwsgi;\n"
       "  scgi_temp_path " + f + "/temp/scgi;\n"
-      "  server {\n    listen 127.0.0.1:" + std::to_string(httpPort_) + ";\n    root " + root_ +
-      ";\n  }\n"
+      "  server {\n    listen 127.0.0.1:" + std::to_string(httpPort_) + SendBufferOption() + ";\n    root " + root_ +
+      ";\n    location = " + kStatusPath + " {\n      stub_status;\n      access_log off;\n    }\n  }\n"
       "  server {\n    listen 127.0.0.1:" + std::to_string(httpsPort_) + " ssl http2;\n" +
       tls("server") + "    root " + root_ + ";\n" +
       "    location /to-http/ {\n      rewrite ^/to-http/(.*)$ http://127.0.0.1:" +
@@ -201,6 +236,32 @@ bool NginxServer::Launch(std::string* error) {
   *error = "nginx did not accept connections";
   Stop();
   return false;
+}
+
+std::string NginxServer::SendBufferOption() const {
+  return sendBufferBytes_ > 0 ? " sndbuf=" + std::to_string(sendBufferBytes_) : "";
+}
+
+int NginxServer::ActiveConnections() const {
+  const std::string answer =
+      Exchange(httpPort_, std::string("GET ") + kStatusPath + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::string label = "Active connections: ";
+  const size_t at = answer.find(label);
+  return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + label.size());
+}
+
+std::vector<AccessLogEntry> NginxServer::SettledAccessLog() const {
+  for (int check = 0; check < kSettleChecks && ActiveConnections() > 1; ++check) {
+    std::this_thread::sleep_for(kReadyCheckPause);
+  }
+  std::vector<AccessLogEntry> entries;
+  std::ifstream in(folder_ + "/access.log");
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> f = SplitTabs(line);
+    if (f.size() != 6) continue;
+    entries.push_back({std::atoi(f[0].c_str()), std::atoll(f[1].c_str()), f[2] == "OK", f[3], f[4], f[5]});
+  }
+  return entries;
 }
 
 void NginxServer::Stop() {
