@@ -1,11 +1,12 @@
-// Digests of large files computed on a helper thread while their bytes arrive. The
-// download manager tells how far each followed file is written without gaps; the helper
-// reads and hashes up to there, so that the check of a finished file only waits for the
-// part that was still missing; it also starts each hashed piece's write-back, so that the
-// flush of the finished file is short. Owned by the file checker; the worker thread follows,
-// advances and forgets files, a check thread finishes them. A forgotten file's descriptor
-// is closed as soon as the helper lets go of it, and a Finish() waiting for it gives up.
-// The destructor stops the helper.
+// Digests of large files computed on a helper thread while their bytes arrive. Owned by
+// the file checker; the worker thread follows, advances and forgets files, a check thread
+// finishes them; the destructor stops the helper.
+//
+// The download manager tells how far each followed file is written without gaps; the
+// helper reads and hashes up to there, so that the check of a finished file only waits
+// for the part that was still missing, and starts each hashed piece's write-back, so that
+// the flush of the finished file is short. A forgotten file's descriptor is closed as
+// soon as the helper lets go of it, and a Finish() waiting for it gives up.
 #pragma once
 
 #include <condition_variable>

@@ -1,10 +1,11 @@
-// DownloadManager, the launcher's one transfer object. Behind it: the one-shot request
-// client and the report queue (requests, probes, usage reports), one FileJob per file
-// being downloaded, the transfers of their ranges on a libcurl multi handle with the
-// trace, the file checker (digests and flushes on helper threads) and the speed control
-// (cap, pause, statistics). It runs on the worker thread; the members other threads may
-// call say so. The app owns the instance, calls Init() when the worker starts and
-// Shutdown() when it ends.
+// DownloadManager, the launcher's one transfer object. It runs on the worker thread (the
+// members other threads may call say so); the app owns the instance, calls Init() when
+// the worker starts and Shutdown() when it ends.
+//
+// Behind it: the one-shot request client and the report queue (requests, probes, usage
+// reports), one FileJob per file being downloaded, the transfers of their ranges on a
+// libcurl multi handle with the trace, the file checker (digests and flushes on helper
+// threads) and the speed control (cap, pause, statistics).
 #pragma once
 
 #include <atomic>
@@ -159,6 +160,7 @@ class DownloadManager {
   void CollectFinishedTransfers();
   void StartPendingTasks();
   DownloadTask* TakeNextPending();
+  std::deque<DownloadTask*>::iterator LongestStartableRange();
   void Enqueue(DownloadTask& range);
   bool StartTask(DownloadTask& task, std::string* failure);
   void ReleaseTransfer(DownloadTask& task);
@@ -195,10 +197,12 @@ class DownloadManager {
   std::function<void()> reportQueuedHook_;
 
   MultiHandle multi_;
-  // Files of the job by id, in the order they were queued, and every target path the job
-  // has had (no file's record may take one of their names).
+  // Files of the job by id, in the order they were queued; every target path the job has
+  // had (no file's record may take one of their names); and which file writes the
+  // record at a path.
   std::map<uint64_t, FilePtr> files_;
   std::set<std::string> jobTargets_;
+  std::map<std::string, uint64_t> recordOwners_;
   uint64_t nextFileId_ = 1;
   // Ranges waiting for a transfer slot: large ones fill the bandwidth, small ones are
   // bound by round trips and cycle through the other slots.

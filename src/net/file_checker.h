@@ -1,10 +1,11 @@
 // The last step of a download before it is reported: the file's digest is compared with
 // the one expected and, when it matches (or none is expected), the file's data is
-// flushed to disk, so that a file reported complete is still complete after a power
-// cut. Checks run on up to eight helper threads, so that the disk can merge their
-// flushes while the worker keeps transferring; large files are hashed while they arrive
-// by the digest follower. Owned by the download manager and called on the worker
-// thread; Stop() and the destructor wait for the checks that are running.
+// flushed to disk, so that a file reported complete is still complete after a power cut.
+// Owned by the download manager and called on the worker thread; the checks run on up to
+// eight helper threads. Stop() and the destructor wait for the running checks.
+//
+// Several threads let the disk merge their flushes while the worker keeps transferring;
+// large files are hashed while they arrive by the digest follower.
 #pragma once
 
 #include <condition_variable>

@@ -1,9 +1,8 @@
 // FileJob is one file of a download job: its outstanding byte ranges (the DownloadTasks),
 // its resume record, the digest that follows its bytes, the bytes it counted toward the
-// job, and its completion, which fires exactly once. The download manager creates it in
-// DownloadFile(), runs its ranges, and destroys it right after the completion or, without
-// one, when the job is cancelled; destroying it forgets its digest follow, which closes
-// the follower's descriptor. Worker thread only.
+// job, and its completion, which fires exactly once. Worker thread only; the download
+// manager creates it in DownloadFile() and destroys it right after the completion, or
+// without one when the job is cancelled.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +49,7 @@ class FileJob {
   // file of the same job, or a file there that is not a record.
   FileJob(uint64_t id, FileRequest request, DownloadManager* manager, DigestFollower& follower,
           bool recordAllowed);
+  // Forgets the digest follow, which closes the follower's descriptor.
   ~FileJob();
   FileJob(const FileJob&) = delete;
   FileJob& operator=(const FileJob&) = delete;
@@ -88,6 +88,11 @@ class FileJob {
   bool followed() const { return followed_; }
   // Every byte before the lowest outstanding range's next byte is final for the digest.
   void AdvanceDigest() const;
+  // Whether `range` starts less than `lead` bytes past the lowest outstanding byte, or
+  // the file's digest is not followed.
+  bool IsWithinDigestLead(const DownloadTask& range, int64_t lead) const {
+    return !followed_ || range.begin - LowestRange()->begin < lead;
+  }
 
   // Bytes of this file counted toward the job's done bytes.
   void Count(int64_t bytes) { counted_ += bytes; }

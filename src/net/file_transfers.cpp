@@ -26,6 +26,7 @@ void DownloadManager::DownloadFile(FileRequest request) {
   bool recordAllowed = ClaimTarget(request.localPath);
   if (request.size <= 0) return FinishEmptyFile(request);
   const uint64_t id = nextFileId_++;
+  if (recordAllowed) recordOwners_[ResumePath(request.localPath)] = id;
   auto file = std::make_unique<FileJob>(id, std::move(request), this, checker_.follower(),
                                         recordAllowed);
   if (std::optional<int64_t> present = file->Plan(AttemptPosition{})) AddPresentBytes(*present);
@@ -41,8 +42,9 @@ void DownloadManager::DownloadFile(FileRequest request) {
 // that name gives its record up. Returns whether the new file may keep a record.
 bool DownloadManager::ClaimTarget(const std::string& localPath) {
   jobTargets_.insert(localPath);
-  for (auto& [id, file] : files_) {
-    if (ResumePath(file->localPath()) == localPath) file->DropRecord();
+  if (auto owner = recordOwners_.find(localPath); owner != recordOwners_.end()) {
+    if (auto file = files_.find(owner->second); file != files_.end()) file->second->DropRecord();
+    recordOwners_.erase(owner);
   }
   return jobTargets_.count(ResumePath(localPath)) == 0 && !IsForeignFileAtResumePath(localPath);
 }
@@ -131,7 +133,7 @@ void DownloadManager::FailFile(FileJob& file, int32_t code, const std::string& m
 // record goes, and the FileJob is destroyed. The callback may queue files or cancel the
 // job; this file is no longer part of it by then.
 void DownloadManager::EndFile(FileJob& file, int32_t code, const std::string& message) {
-  Unschedule(file);
+  if (!file.ranges().empty()) Unschedule(file);
   auto it = files_.find(file.id());
   FilePtr owned = std::move(it->second);
   files_.erase(it);
@@ -166,6 +168,7 @@ void DownloadManager::CancelAll(JobMode mode) {
   fallbacksDue_.clear();
   checker_.CancelAll();
   jobTargets_.clear();
+  recordOwners_.clear();
   totalBytes_ = 0;
   doneBytes_ = 0;
   lastProgressTick_ = 0;

@@ -1,10 +1,11 @@
 // One-shot requests: a small JSON document fetched into memory, a probe whether a remote
-// file exists, and a usage report sent once. Each blocks until answered. The first two
-// walk the base-URL list, answer through their callback exactly once inside the call,
-// and name a failure by one rule: libcurl's text when the transfer failed, else the HTTP
-// status in digits. Owned by the download manager and called on the worker thread; the
-// manager's running flag may be cleared on any thread and stops a request at its next
-// check.
+// file exists, and a usage report sent once; each blocks until answered. Owned by the
+// download manager and called on the worker thread; the manager's running flag may be
+// cleared on any thread and stops a request at its next check.
+//
+// The first two walk the base-URL list, answer through their callback exactly once inside
+// the call, and name a failure by one rule: libcurl's text when the transfer failed, else
+// the HTTP status in digits.
 #pragma once
 
 #include <atomic>

@@ -134,17 +134,30 @@ void DownloadManager::StartPendingTasks() {
 DownloadTask* DownloadManager::TakeNextPending() {
   size_t runningLarge = std::count_if(runningTasks_.begin(), runningTasks_.end(), IsLarge);
   size_t largeShare = std::max(1, env_.maxTransfers / 5);
-  bool large = !largeRanges_.empty() && (smallRanges_.empty() || runningLarge < largeShare);
-  std::deque<DownloadTask*>& lane = large ? largeRanges_ : smallRanges_;
-  if (lane.empty()) return nullptr;
-  auto next = large ? std::max_element(lane.begin(), lane.end(),
-                                       [](const DownloadTask* a, const DownloadTask* b) {
-                                         return a->Remaining() < b->Remaining();
-                                       })
-                    : lane.begin();
-  DownloadTask* task = *next;
-  lane.erase(next);
+  auto large = LongestStartableRange();
+  if (large != largeRanges_.end() && (smallRanges_.empty() || runningLarge < largeShare)) {
+    DownloadTask* task = *large;
+    largeRanges_.erase(large);
+    return task;
+  }
+  if (smallRanges_.empty()) return nullptr;
+  DownloadTask* task = smallRanges_.front();
+  smallRanges_.pop_front();
   return task;
+}
+
+// A range of a file whose digest follows its bytes starts at most one chunk per transfer
+// ahead of the file's lowest outstanding byte. The digest takes the bytes in order, and
+// a range that lags (HTTP/2 servers may serve some streams far slower than others) would
+// otherwise leave most of the file to hash after its last byte arrived.
+std::deque<DownloadTask*>::iterator DownloadManager::LongestStartableRange() {
+  const int64_t lead = env_.maxTransfers * kChunkSize;
+  auto longest = largeRanges_.end();
+  for (auto it = largeRanges_.begin(); it != largeRanges_.end(); ++it) {
+    if (!(*it)->file->IsWithinDigestLead(**it, lead)) continue;
+    if (longest == largeRanges_.end() || (*it)->Remaining() > (*longest)->Remaining()) longest = it;
+  }
+  return longest;
 }
 
 void DownloadManager::Enqueue(DownloadTask& range) {

@@ -74,7 +74,7 @@ TEST_F(VhtctlDownloadTest, WholeMapArrivesOverHttp2AndEachFileIsReported) {
   PublishRelease({{"TARN_Data/level0", 40 << 20}, {"TARN_Data/a.assets", 70000},
                   {"TARN.exe", 123}, {"empty.txt", 0}});
   EXPECT_EQ(RunToEnd({"--base", servers.nginx.HttpsUrl() + "release/", "--ca",
-                      servers.nginx.CaFile()}),
+                      servers.nginx.CaFile(), "--transfers", "8"}),
             0)
       << dir.Read("err.txt");
   EXPECT_EQ(OutputLines(), (std::vector<std::string>{"0 TARN.exe ", "0 TARN_Data/a.assets ",
@@ -125,6 +125,7 @@ TEST_F(VhtctlDownloadTest, FailedFilesAndUnsafeMapsGiveNonZeroExits) {
   EXPECT_TRUE(OutputLines().empty());
   EXPECT_FALSE(FileExists(dir / "outside.bin"));
   EXPECT_EQ(RunToEnd({"--map"}), 2);
+  EXPECT_EQ(RunToEnd({"--base", servers.nginx.HttpUrl() + "release/", "--transfers", "0"}), 2);
 }
 
 }  // namespace
