@@ -1,7 +1,6 @@
 #include "app/pipeline_host.h"
 
 #include "base/thread_registry.h"
-#include "context/net_environment.h"
 #include "system/fonts/builtin_fonts.h"
 #include "update/self_replacement.h"
 
@@ -10,6 +9,7 @@ namespace vht {
 PipelineHost::PipelineHost(LauncherContext& context, PipelineHooks hooks)
     : context_(context),
       hooks_(std::move(hooks)),
+      transferObserver_(context),
       worker_(kWorkerThread, [this] { StartOnWorker(); }, [this] { StopOnWorker(); }) {}
 
 PipelineHost::~PipelineHost() { Stop(); }
@@ -21,7 +21,7 @@ bool PipelineHost::Start() {
 }
 
 void PipelineHost::StartOnWorker() {
-  downloads_.Init(MakeNetEnvironment(context_));
+  downloads_.Init(MakeNetEnvironment(context_, transferObserver_));
   pipeline_ = std::make_unique<Pipeline>(context_, downloads_, hooks_);
   poster_ = pipeline_->Poster();
   pipeline_->Start();

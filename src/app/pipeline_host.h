@@ -11,6 +11,7 @@
 
 #include "base/worker_thread.h"
 #include "context/launcher_context.h"
+#include "context/net_environment.h"
 #include "net/download_manager.h"
 #include "update/pipeline.h"
 
@@ -43,6 +44,7 @@ class PipelineHost {
 
   LauncherContext& context_;
   PipelineHooks hooks_;
+  WindowMessageObserver transferObserver_;  // before the manager that reports to it
   net::DownloadManager downloads_;
   std::unique_ptr<Pipeline> pipeline_;  // worker thread only
   PipelinePoster poster_;               // written before Start() returns

@@ -1,6 +1,7 @@
 #include "context/net_environment.h"
 
 #include "context/deployment.h"
+#include "context/window_messages.h"
 #include "platform/disk_space.h"
 #include "system/game_process.h"
 
@@ -27,7 +28,19 @@ net::LauncherFacts CurrentLauncherFacts(LauncherContext& context) {
   return facts;
 }
 
-net::NetEnvironment MakeNetEnvironment(LauncherContext& context) {
+void WindowMessageObserver::OnTransferProgress(int64_t totalBytes, int64_t doneBytes) {
+  context_.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(totalBytes), doneBytes);
+}
+
+void WindowMessageObserver::OnTransferSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {
+  context_.PostToMainWindow(kMsgDownloadSpeed, static_cast<uint64_t>(secondsLeft), bytesPerSecond);
+}
+
+void WindowMessageObserver::OnTransferPaused(bool paused) {
+  context_.PostToMainWindow(kMsgDownloadPauseState, 0, paused ? 1 : 0);
+}
+
+net::NetEnvironment MakeNetEnvironment(LauncherContext& context, net::TransferObserver& observer) {
   const Deployment& deployment = BuiltinDeployment();
   net::NetEnvironment env;
   env.builtinGateUrls = deployment.gateUrls;
@@ -44,9 +57,8 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context) {
     const UserSettings s = context.SettingsSnapshot();
     return net::SpeedSettings{s.downloadLimit, s.downloadSpeed, s.predlcLimit, s.predlcSpeed};
   };
-  env.postToMainWindow = [&context](uint32_t message, uint64_t wParam, int64_t lParam) {
-    context.PostToMainWindow(message, wParam, lParam);
-  };
+  env.observer = &observer;
+  env.maxTransfers = configured.maxTransfers;
   env.loadTransferLog = [&context] {
     const DownloadLog log = context.DownloadLogSnapshot();
     return net::TransferLog{log.downloadSize, log.downloadSpeed, log.downloadTime};
@@ -65,8 +77,8 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context) {
 void ConnectSettingsToTransfers(LauncherContext& context, net::DownloadManager& downloads) {
   context.SetSettingsListener([&downloads](const SettingsChanges& changes,
                                            const UserSettings& applied) {
-    if (changes.downloadLimit) downloads.ApplySpeedLimit(0);
-    if (changes.preDownloadLimit) downloads.ApplySpeedLimit(1);
+    if (changes.downloadLimit) downloads.ApplySpeedLimit(net::JobMode::kNormal);
+    if (changes.preDownloadLimit) downloads.ApplySpeedLimit(net::JobMode::kPreDownload);
     // The report is built and sent on the worker.
     downloads.Reports().ReportSettings({changes.autostartText, changes.closeText,
                                         applied.EffectiveDownloadLimit(),

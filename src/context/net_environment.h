@@ -10,8 +10,21 @@
 
 namespace vht {
 
-// The callbacks read `context` when they are called; it must outlive the manager.
-net::NetEnvironment MakeNetEnvironment(LauncherContext& context);
+// Turns the download manager's reports into messages for the main window.
+class WindowMessageObserver final : public net::TransferObserver {
+ public:
+  explicit WindowMessageObserver(LauncherContext& context) : context_(context) {}
+  void OnTransferProgress(int64_t totalBytes, int64_t doneBytes) override;
+  void OnTransferSpeed(int64_t secondsLeft, int64_t bytesPerSecond) override;
+  void OnTransferPaused(bool paused) override;
+
+ private:
+  LauncherContext& context_;
+};
+
+// The callbacks read `context` when they are called; it and `observer` must outlive the
+// manager.
+net::NetEnvironment MakeNetEnvironment(LauncherContext& context, net::TransferObserver& observer);
 
 // The facts a report carries, as they are now.
 net::LauncherFacts CurrentLauncherFacts(LauncherContext& context);

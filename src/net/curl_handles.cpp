@@ -1,5 +1,7 @@
 #include "net/curl_handles.h"
 
+#include <strings.h>
+
 #include <mutex>
 
 namespace vht::net {
@@ -21,6 +23,12 @@ EasyHandle NewSafeEasyHandle(const std::string& caFile) {
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   return handle;
+}
+
+void SetRequestUrl(CURL* handle, const std::string& url) {
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  bool secure = ::strncasecmp(url.c_str(), "https:", 6) == 0;
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
 }
 
 }  // namespace vht::net

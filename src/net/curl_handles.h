@@ -1,7 +1,8 @@
 // libcurl set-up shared by every request: the one-time global initialisation, owning
 // wrappers for easy and multi handles, and the options every handle carries — peers and
 // host names verified (optionally against a private CA bundle), only http and https,
-// also after redirects, and no signals. Used on the worker thread.
+// also after redirects, never from https down to http, and no signals. Used on the
+// worker thread.
 #pragma once
 
 #include <curl/curl.h>
@@ -31,5 +32,9 @@ void EnsureCurlInitialised();
 
 // A new easy handle with the safe options set; null when libcurl cannot make one.
 EasyHandle NewSafeEasyHandle(const std::string& caFile);
+
+// Points `handle` at `url`. Redirects from an https address stay on https, so that what
+// was asked for over TLS never travels in clear; from http they may go to either.
+void SetRequestUrl(CURL* handle, const std::string& url);
 
 }  // namespace vht::net

@@ -71,19 +71,30 @@ std::string DigestFollower::Finish(const std::string& path, int64_t size) {
   job->finishing = true;
   wake_.notify_one();
   progress_.wait(lock, [&] { return job->failed || (job->hashed >= size && !job->busy); });
-  jobs_.erase(path);
+  // The path may be followed afresh meanwhile; that newer job stays.
+  if (auto it = jobs_.find(path); it != jobs_.end() && it->second == job) jobs_.erase(it);
   if (job->failed || job->hashed != size) return {};
   return job->md5.FinalHex();
 }
 
 void DigestFollower::Forget(const std::string& path) {
-  std::lock_guard lock(mutex_);
-  jobs_.erase(path);
+  {
+    std::lock_guard lock(mutex_);
+    auto it = jobs_.find(path);
+    if (it == jobs_.end()) return;
+    it->second->failed = true;
+    jobs_.erase(it);
+  }
+  progress_.notify_all();
 }
 
 void DigestFollower::ForgetAll() {
-  std::lock_guard lock(mutex_);
-  jobs_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [path, job] : jobs_) job->failed = true;
+    jobs_.clear();
+  }
+  progress_.notify_all();
 }
 
 std::shared_ptr<DigestFollower::Job> DigestFollower::NextJob() {
@@ -129,7 +140,12 @@ void DigestFollower::HashSome(Job& job) {
       n = ::pread(job.fd, buffer.data(), static_cast<size_t>(to - from), from);
     } while (n < 0 && errno == EINTR);
   }
-  if (n > 0) job.md5.Update(buffer.data(), static_cast<size_t>(n));
+  if (n > 0) {
+    job.md5.Update(buffer.data(), static_cast<size_t>(n));
+    // The hashed piece starts on its way to the disk now, so that the flush before the
+    // file is reported complete has little left to wait for.
+    ::sync_file_range(job.fd, from, n, SYNC_FILE_RANGE_WRITE);
+  }
   {
     std::lock_guard lock(mutex_);
     if (n > 0) {

@@ -1,8 +1,11 @@
 // Digests of large files computed on a helper thread while their bytes arrive. The
 // download manager tells how far each followed file is written without gaps; the helper
 // reads and hashes up to there, so that the check of a finished file only waits for the
-// part that was still missing. Owned by the download manager, which calls it on the
-// worker thread; the destructor stops the helper.
+// part that was still missing; it also starts each hashed piece's write-back, so that the
+// flush of the finished file is short. Owned by the file checker; the worker thread follows,
+// advances and forgets files, a check thread finishes them. A forgotten file's descriptor
+// is closed as soon as the helper lets go of it, and a Finish() waiting for it gives up.
+// The destructor stops the helper.
 #pragma once
 
 #include <condition_variable>
@@ -28,7 +31,8 @@ class DigestFollower {
   // Every byte of `path` before `offset` is written for good.
   void Advance(const std::string& path, int64_t offset);
   // Waits until the first `size` bytes are hashed and returns their digest; empty when the
-  // file is not followed or could not be read that far. The file is no longer followed.
+  // file is not followed, could not be read that far or was forgotten meanwhile. The file
+  // is no longer followed.
   std::string Finish(const std::string& path, int64_t size);
   void Forget(const std::string& path);
   void ForgetAll();

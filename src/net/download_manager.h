@@ -1,45 +1,36 @@
-// DownloadManager, the launcher's one transfer object: base-URL lists, blocking one-shot
-// requests and the report queue, queued file downloads on a libcurl multi handle with
-// their resume records and trace, speed statistics, speed cap and pause. It runs on the
-// worker thread (the members other threads may call say so); the app owns the instance,
-// calls Init() when the worker starts and Shutdown() when it ends.
+// DownloadManager, the launcher's one transfer object. Behind it: the one-shot request
+// client and the report queue (requests, probes, usage reports), one FileJob per file
+// being downloaded, the transfers of their ranges on a libcurl multi handle with the
+// trace, the file checker (digests and flushes on helper threads) and the speed control
+// (cap, pause, statistics). It runs on the worker thread; the members other threads may
+// call say so. The app owns the instance, calls Init() when the worker starts and
+// Shutdown() when it ends.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "net/curl_handles.h"
-#include "net/digest_follower.h"
-#include "net/download_task.h"
 #include "net/event_reporter.h"
+#include "net/file_checker.h"
+#include "net/file_job.h"
 #include "net/net_environment.h"
-#include "net/resume_record.h"
+#include "net/report_queue.h"
+#include "net/request_client.h"
+#include "net/speed_control.h"
 #include "net/trace_log.h"
-#include "net/transfer_stats.h"
+#include "net/transfer_errors.h"
 
 namespace vht::net {
 
-// Answer of DownloadMemory: code 0 success, -1 no base URL (or a refused path), -2 every
-// attempt failed. `url` names the request (the remote path joined with the body), not
-// the address fetched; `data` is only valid during the call.
-using MemoryLoadedCallback =
-    std::function<void(int32_t requestId, int32_t code, const std::string& url,
-                       std::string_view data, const std::string& message)>;
-// Answer of ProbeFile: code 0 answered (found or not), -2 every attempt failed.
-using ProbeCallback = std::function<void(int32_t requestId, int32_t code, const std::string& url,
-                                         bool found, const std::string& message)>;
-
 class DownloadManager {
  public:
-  static constexpr int kMaxTransfers = 5;
-
   // The launcher's instance, made on first use (thread-safe).
   static DownloadManager& Instance();
 
@@ -50,14 +41,16 @@ class DownloadManager {
 
   // --- Life ---
   void Init(NetEnvironment env);
-  // Stops every loop, cancels every file task (resume records stay), drops unsent
-  // reports and releases every handle.
+  // Stops every loop, cancels every file (resume records stay), drops unsent reports and
+  // releases every handle.
   void Shutdown();
   // Any thread: every request loop and transfer callback stops at its next check. The
   // UI thread calls it in its clean-up at exit.
   void StopRunning() { running_ = false; }
   bool IsRunning() const { return running_; }
   const NetEnvironment& Environment() const { return env_; }
+  // Transfers that run at once.
+  int MaxTransfers() const { return env_.maxTransfers; }
 
   // --- Base URLs ---
   const std::vector<std::string>& GateBaseUrls() const { return gateBaseUrls_; }
@@ -71,16 +64,18 @@ class DownloadManager {
 
   // --- One-shot requests; each blocks until answered and calls back inside the call ---
   // Fetches a JSON document; a non-empty `postBody` makes it a POST. Returns false when
-  // nothing was attempted.
+  // the base-URL list is empty.
   bool DownloadMemory(const std::string& remotePath, const std::string& postBody,
                       const MemoryLoadedCallback& onLoaded, int32_t requestId);
-  // Asks for the first byte of a file; stops at the first "not found".
+  // Asks for the first byte of a file; stops at the first "not found". Returns false
+  // when the base-URL list is empty.
   bool ProbeFile(const std::string& remotePath, const std::string& postBody,
                  const ProbeCallback& onProbed, int32_t requestId);
-  // One attempt, answer ignored: a JSON POST, or a GET with `body` as query for the
-  // attribution relay.
-  void SendReport(const std::string& body, const std::string& url);
-  void PostReport(const std::string& body, const std::string& url, bool immediate);
+  // One attempt, answer ignored.
+  void SendReport(const std::string& body, const std::string& url, ReportMethod method);
+  // Sends at once when `immediate`, else queues for SendNextQueuedReport().
+  void PostReport(const std::string& body, const std::string& url, ReportMethod method,
+                  bool immediate);
   // Sends the oldest queued report of the first URL (byte order) that has one.
   void SendNextQueuedReport();
   bool HasQueuedReports() const;
@@ -90,43 +85,41 @@ class DownloadManager {
   const std::string& TrackUrl() const { return trackUrl_; }
   const std::string& AttributionUrl() const { return attributionUrl_; }
   // The body of the last report answer.
-  const std::string& LastReportAnswer() const { return responseBuffer_; }
+  const std::string& LastReportAnswer() const { return requests_.LastReportAnswer(); }
 
   // --- File downloads ---
-  // Queues one file of `size` bytes; `onFinished` is called exactly once on the worker
-  // thread. `retry` and `urlIndex` are the first attempt's position (callers pass 0, 0).
-  void DownloadFile(const std::string& remotePath, const std::string& localPath,
-                    const std::string& md5, int64_t size, FileFinishedCallback onFinished,
-                    SpeedCallback onSpeed, int32_t taskId, int32_t retry = 0,
-                    int32_t urlIndex = 0);
-  // One pass of transfer work; the worker's 2 ms tick calls it.
+  // Queues one file; its `onFinished` is called exactly once on the worker thread, at
+  // once when nothing needs to be fetched.
+  void DownloadFile(FileRequest request);
+  // One pass of transfer work, bounded in time; the worker's tick calls it.
   void Pump();
-  // Drops every task without reporting it (resume records stay) and starts a new job in
-  // `mode`: 0 normal downloads, 1 pre-download (which speed setting applies).
-  void CancelAll(int32_t mode);
+  // Drops every file without reporting it (resume records stay) and starts a new job
+  // under the speed limit of `mode`.
+  void CancelAll(JobMode mode);
   // The state that queued a job tells its size: the statistics clock restarts and the
-  // main window learns the total.
+  // observer learns the total.
   void AnnounceJob(int64_t totalBytes);
   int64_t TotalBytes() const { return totalBytes_; }
   int64_t DoneBytes() const { return doneBytes_; }
-  bool HasWork() const { return !pendingTasks_.empty() || !runningTasks_.empty(); }
+  // Files are queued, running or being checked.
+  bool HasWork() const { return !files_.empty(); }
   void Trace(const std::string& line) const { trace_.Append(line); }
   const std::string& TraceFilePath() const { return trace_.path(); }
 
   // --- Statistics, speed cap and pause ---
   void TogglePause();
   void Resume();
-  bool IsPaused() const { return paused_; }
-  // Any thread; the settings window calls it after the user changed a limit (0 normal,
-  // 1 pre-download). The worker re-caps the running transfers at its next Pump() when
-  // `mode` is the current job's mode.
-  void ApplySpeedLimit(int32_t mode);
+  bool IsPaused() const { return speed_.paused(); }
+  // Any thread; the settings window calls it after the user changed the limit of `mode`.
+  // The worker re-caps the running transfers at its next Pump() when `mode` is the
+  // current job's mode.
+  void ApplySpeedLimit(JobMode mode) { speed_.RequestRecap(mode); }
   // Bytes/s each new transfer is capped at; 0 means no cap.
-  int64_t CurrentSpeedLimit() const;
-  // The downloading states forward every speed callback of their tasks here.
+  int64_t CurrentSpeedLimit() const { return speed_.CapPerTransfer(); }
+  // The downloading states forward every speed callback of their files here.
   void AddSpeedSample(double bytesPerSecond);
   void ResetSpeedStats();
-  const TransferStats& Stats() const { return stats_; }
+  const TransferStats& Stats() const { return speed_.stats(); }
   // Sends the launcher event `action` with the job's speed and size when a speed was
   // measured.
   void ReportSpeed(const std::string& action);
@@ -139,47 +132,55 @@ class DownloadManager {
   EventReporter& Reports() { return reporter_; }
 
  private:
-  using TaskPtr = std::unique_ptr<DownloadTask>;
+  using FilePtr = std::unique_ptr<FileJob>;
 
-  // One-shot requests.
-  template <typename Attempt>
-  void WalkBaseUrls(Attempt attempt);
-  EasyHandle NewRequestHandle(const std::string& url, const std::string& postBody);
+  BaseUrlWalk Walk() const { return {activeBaseUrls_, retriesPerUrl_}; }
 
-  // File transfers.
-  void QueueChunks(const DownloadTask& prototype, const std::vector<ChunkRecord>& ranges);
-  void QueueTask(const DownloadTask& prototype, const ChunkRecord& range);
-  bool PerformTransfers();
-  void CollectFinishedTransfers();
-  void StartPendingTasks();
-  bool StartTask(DownloadTask& task, std::string* failure);
-  void FinishTask(DownloadTask& task, int32_t code, const std::string& message, bool notify);
-  void OnTransferDone(CURL* handle, CURLcode result);
-  int CheckChunk(DownloadTask& task);
-  void RetryOrFail(TaskPtr task, int32_t code, const std::string& message);
-  void FailFile(DownloadTask& task, int32_t code, const std::string& message);
-  bool AdvanceAttempt(DownloadTask& task) const;
-  void RestartAfterDigestMismatch(TaskPtr task);
-  CURL* TakeHandle();
-  void FillHandlePool();
-  bool IsRunningTask(const DownloadTask* task) const;
-  void AdvanceDigest(const DownloadTask& task);
-  std::string DigestOf(const DownloadTask& task);
-  void ReleaseHeldTransfers();
-  void PersistChunk(const DownloadTask& task);
-  bool IsLastChunk(const DownloadTask& task) const;
+  // Files (file_transfers.cpp).
+  bool ClaimTarget(const std::string& localPath);
+  void FinishEmptyFile(const FileRequest& request);
+  void QueueRanges(FileJob& file);
+  void OnRangeComplete(DownloadTask& range);
+  void StartCheck(FileJob& file, const AttemptPosition& at);
+  void CollectCheckResults();
+  void OnChecked(FileJob& file, const FileChecker::Result& result);
+  void RestartAfterDigestMismatch(FileJob& file, AttemptPosition at);
+  void FallBackToOneRange(FileJob& file);
+  void ApplyDueFallbacks();
+  void FailFile(FileJob& file, int32_t code, const std::string& message);
+  void EndFile(FileJob& file, int32_t code, const std::string& message);
+  void Unschedule(FileJob& file, const DownloadTask* keep = nullptr);
   void AddDoneBytes(int64_t n);
   void AddPresentBytes(int64_t n);
   void NoteProgress();
-  void Post(uint32_t msg, uint64_t wParam, int64_t lParam) const;
-  void ApplyPendingSpeedLimit();
-  TransferLog LoadTransferLog() const;
-  void StoreTransferLog(const TransferLog& log) const;
 
+  // Transfers (transfer_pump.cpp).
+  void RunTransfers();
+  void CollectFinishedTransfers();
+  void StartPendingTasks();
+  DownloadTask* TakeNextPending();
+  void Enqueue(DownloadTask& range);
+  bool StartTask(DownloadTask& task, std::string* failure);
+  void ReleaseTransfer(DownloadTask& task);
+  void OnTransferDone(CURL* handle, CURLcode result);
+  void RetryOrFail(DownloadTask& task, int32_t code, const std::string& message);
+  CURL* TakeHandle();
+  void FillHandlePool();
+  bool IsRunningTask(const DownloadTask* task) const;
+  void ReleaseHeldTransfers();
+
+  // The data path (transfer_data.cpp).
   static size_t WriteToTask(char* data, size_t size, size_t count, void* userdata);
   static int TaskProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   size_t OnTaskData(DownloadTask* task, const char* data, size_t size);
+  BodyUse DecideBody(DownloadTask& task);
+  int64_t WriteRange(DownloadTask& task, const char* data, int64_t n);
   void OnTaskProgress(DownloadTask* task);
+
+  // Speed and pause (transfer_control.cpp).
+  void ApplyPendingSpeedLimit();
+  TransferLog LoadTransferLog() const;
+  void StoreTransferLog(const TransferLog& log) const;
 
   NetEnvironment env_;
   std::vector<std::string> gateBaseUrls_;
@@ -189,29 +190,35 @@ class DownloadManager {
   int32_t retriesPerUrl_ = 3;
   std::string trackUrl_;
   std::string attributionUrl_;
-  std::string responseBuffer_;
-  std::map<std::string, std::deque<std::string>> reportQueue_;
+  RequestClient requests_{running_};
+  ReportQueue reportQueue_;
   std::function<void()> reportQueuedHook_;
 
   MultiHandle multi_;
-  std::deque<TaskPtr> pendingTasks_;
-  std::vector<TaskPtr> runningTasks_;
+  // Files of the job by id, in the order they were queued, and every target path the job
+  // has had (no file's record may take one of their names).
+  std::map<uint64_t, FilePtr> files_;
+  std::set<std::string> jobTargets_;
+  uint64_t nextFileId_ = 1;
+  // Ranges waiting for a transfer slot: large ones fill the bandwidth, small ones are
+  // bound by round trips and cycle through the other slots.
+  std::deque<DownloadTask*> largeRanges_;
+  std::deque<DownloadTask*> smallRanges_;
+  std::vector<DownloadTask*> runningTasks_;
+  // Files whose server was seen ignoring ranges inside a libcurl callback; the pump lets
+  // them fall back to one range right after.
+  std::vector<uint64_t> fallbacksDue_;
   std::vector<CURL*> handlePool_;
   std::vector<CURL*> allHandles_;
-  std::map<std::string, std::vector<ChunkRecord>> chunkTable_;
-  bool paused_ = false;
-  int32_t limitMode_ = 0;
-  std::atomic<uint32_t> pendingLimitModes_{0};  // bit per mode, set by ApplySpeedLimit
   int64_t totalBytes_ = 0;
   int64_t doneBytes_ = 0;
   int64_t pumpTick_ = 0;
   int64_t lastProgressTick_ = 0;
   TraceLog trace_;
 
-  TransferStats stats_;
-  std::string currentFile_;
-  DigestFollower digests_;
-
+  SpeedControl speed_;
+  // After multi_: its helper threads wake the multi handle, so they end first.
+  FileChecker checker_;
   EventReporter reporter_;
 };
 

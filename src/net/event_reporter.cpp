@@ -32,7 +32,9 @@ void EventReporter::PostBuilt(Build build, bool toAttribution, bool immediate) {
              std::string body = build(Gather());
              const std::string& url =
                  toAttribution ? manager_.AttributionUrl() : manager_.TrackUrl();
-             manager_.PostReport(body, url, immediate);
+             manager_.PostReport(body, url,
+                                 toAttribution ? ReportMethod::kQueryGet : ReportMethod::kJsonPost,
+                                 immediate);
            }));
 }
 

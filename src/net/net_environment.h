@@ -1,7 +1,8 @@
 // Everything the transfer layer takes from the launcher: fixed values read once by
-// DownloadManager::Init() and callbacks for values that change while the launcher runs.
-// The app fills it from its context; tools and tests fill it themselves. Callbacks are
-// called on the worker thread, except postToMainWindow, which any thread may call.
+// DownloadManager::Init(), callbacks for values that change while the launcher runs, and
+// the observer that hears about progress, speed and pause. The app fills it from its
+// context; tools and tests fill it themselves. Callbacks and the observer are called on
+// the worker thread.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace vht::net {
+#include "net/transfer_observer.h"
 
-// Messages the transfer layer sends to the main window.
-inline constexpr uint32_t kMsgDownloadSpeed = 2128;       // wParam seconds left, lParam bytes/s
-inline constexpr uint32_t kMsgDownloadProgress = 2129;    // wParam total bytes, lParam done bytes
-inline constexpr uint32_t kMsgDownloadPauseState = 2130;  // wParam 0, lParam 1 paused, 0 resumed
+namespace vht::net {
 
 // The user's two speed limits in KB/s with their switches.
 struct SpeedSettings {
@@ -66,14 +64,18 @@ struct NetEnvironment {
   std::string saveFolder = "./save";
   // File transfers over HTTP/1.1 only (tools and benchmarks); the launcher asks for HTTP/2.
   bool http1Only = false;
+  // Transfers that run at once ("MaxTransfers" of save/setting.json). A publisher whose
+  // servers speak HTTP/2 may allow more; the speed limit is shared out among them.
+  int maxTransfers = 5;
 
   // Remote configuration "UseWebExtraParam": file URLs get "?t=<tick>" appended.
   std::function<bool()> useWebExtraParam;
   std::function<SpeedSettings()> speedSettings;
-  std::function<void(uint32_t msg, uint64_t wParam, int64_t lParam)> postToMainWindow;
   std::function<TransferLog()> loadTransferLog;
   std::function<void(const TransferLog&)> storeTransferLog;
   std::function<LauncherFacts()> launcherFacts;
+  // Must outlive the manager; null hears nothing.
+  TransferObserver* observer = nullptr;
 };
 
 }  // namespace vht::net

@@ -17,9 +17,11 @@ void DiscardDownload(const std::string& localPath) {
   DeleteResume(localPath);
 }
 
+// True when the file at the record's name is a record; `record` then holds it.
 bool ReadRecord(const std::string& localPath, Json::Value* record) {
   std::string text;
-  return ReadWholeFile(ResumePath(localPath), &text) && ParseJson(text, record);
+  return ReadWholeFile(ResumePath(localPath), &text) && ParseJson(text, record) &&
+         record->isObject() && (*record)["md5"].isString() && (*record)["infoList"].isArray();
 }
 
 bool RecordHasDigest(const Json::Value& record, const std::string& md5) {
@@ -44,13 +46,12 @@ bool LoadResume(const std::string& localPath, const std::string& md5, int64_t fi
                 std::vector<ChunkRecord>* ranges) {
   Json::Value record;
   if (!ReadRecord(localPath, &record)) return false;
-  const Json::Value& list = record.isObject() ? record["infoList"] : Json::Value::nullSingleton();
-  if (!RecordHasDigest(record, md5) || !list.isArray()) {
+  if (!RecordHasDigest(record, md5)) {
     DiscardDownload(localPath);
     return false;
   }
   std::vector<ChunkRecord> found;
-  for (const Json::Value& item : list) {
+  for (const Json::Value& item : record["infoList"]) {
     ChunkRecord chunk;
     if (!TakeInt(item, "index", &chunk.index) || !TakeInt64(item, "begin", &chunk.begin) ||
         !TakeInt64(item, "end", &chunk.end)) {
@@ -91,11 +92,19 @@ void SaveResume(const std::string& localPath, const std::string& md5,
   WriteFileAtomic(path, WriteJson(record), /*durable=*/false);
 }
 
+bool IsForeignFileAtResumePath(const std::string& localPath) {
+  Json::Value record;
+  return FileExists(ResumePath(localPath)) && !ReadRecord(localPath, &record);
+}
+
 bool HasResumeFile(const std::string& localPath, const std::string& md5) {
   Json::Value record;
   return ReadRecord(localPath, &record) && RecordHasDigest(record, md5);
 }
 
-void DeleteResume(const std::string& localPath) { RemoveFile(ResumePath(localPath)); }
+void DeleteResume(const std::string& localPath) {
+  Json::Value record;
+  if (ReadRecord(localPath, &record)) RemoveFile(ResumePath(localPath));
+}
 
 }  // namespace vht::net

@@ -40,7 +40,8 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   context.Initialize();
   net::DownloadManager& downloads = net::DownloadManager::Instance();
   ConnectSettingsToTransfers(context, downloads);
-  WorkerThread worker(kWorkerThread, [&] { downloads.Init(MakeNetEnvironment(context)); },
+  WindowMessageObserver observer(context);
+  WorkerThread worker(kWorkerThread, [&] { downloads.Init(MakeNetEnvironment(context, observer)); },
                       [&] { downloads.Shutdown(); });
   ASSERT_TRUE(worker.Start());
 

@@ -155,9 +155,7 @@ TEST_F(EventReportsTest, PauseBeforeAnySpeedSendsOnlyTheMessage) {
   OnWorker([this] { h->manager.TogglePause(); });
   OnWorker([] {});
   EXPECT_TRUE(servers.faults.Requests().empty());
-  auto pauseState = h->PostedMessages(kMsgDownloadPauseState);
-  ASSERT_EQ(pauseState.size(), 1u);
-  EXPECT_EQ(pauseState[0].lParam, 1);
+  EXPECT_EQ(h->PauseEvents(), std::vector<bool>{true});
 }
 
 }  // namespace

@@ -21,22 +21,7 @@ namespace {
 
 constexpr int64_t kMiB = 1 << 20;
 
-class FileTransfersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(servers.Start(&error)) << error;
-  }
-  std::string Local(const std::string& name) const { return dir / ("update/" + name); }
-  std::string LocalContent(const std::string& name) const {
-    std::string content;
-    ReadWholeFile(Local(name), &content);
-    return content;
-  }
-
-  Servers servers;
-  test::TempDir dir;
-};
+class FileTransfersTest : public TransferTest {};
 
 TEST_F(FileTransfersTest, LargeFileArrivesInChunksOverHttpAndHttp2) {
   const int64_t size = 100 * kMiB;
@@ -71,10 +56,10 @@ TEST_F(FileTransfersTest, LargeFileArrivesInChunksOverHttpAndHttp2) {
     EXPECT_EQ(digest, md5);
     EXPECT_FALSE(FileExists(ResumePath(target)));
     EXPECT_EQ(h.manager.DoneBytes(), size);
-    auto progress = h.PostedMessages(kMsgDownloadProgress);
+    auto progress = h.ProgressEvents();
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back().wParam, static_cast<uint64_t>(size));
-    EXPECT_EQ(progress.back().lParam, size);
+    EXPECT_EQ(progress.back().total, size);
+    EXPECT_EQ(progress.back().done, size);
     EXPECT_TRUE(h.TraceText().empty()) << h.TraceText();
   }
 }
@@ -97,7 +82,7 @@ TEST_F(FileTransfersTest, InterruptedRunResumesEachChunkFromItsRecordedBegin) {
       return list.size() == 2 && list[0]["begin"].asInt64() > 0;
     };
     ASSERT_TRUE(first.PumpUntil(progressed, 20));
-    first.manager.CancelAll(0);
+    first.manager.CancelAll(JobMode::kNormal);
     EXPECT_TRUE(first.finished.empty());
   }
   std::vector<ChunkRecord> recorded;
@@ -311,8 +296,10 @@ namespace {
 
 // A write that fails part-way (here: the file-size limit) must not let the rest of the
 // answer land at the wrong offset: the next attempt resumes where the file really ends.
-TEST_F(FileTransfersTest, AWriteThatFailsNeverShiftsTheRestOfTheFile) {
+// Only written bytes count as done, so progress never passes the file.
+TEST_F(FileTransfersTest, AWriteThatFailsNeitherShiftsTheFileNorCountsTwice) {
   const std::string content = PseudoRandomBytes(600000, 31);
+  const int64_t size = static_cast<int64_t>(content.size());
   servers.Publish("c/plain.bin", content);
   ManagerHarness h(dir);
   h.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
@@ -322,7 +309,8 @@ TEST_F(FileTransfersTest, AWriteThatFailsNeverShiftsTheRestOfTheFile) {
   rlimit limited = original;
   limited.rlim_cur = 300000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  h.Download("c/plain.bin", Local("plain.bin"), "", static_cast<int64_t>(content.size()), 1);
+  h.Download("c/plain.bin", Local("plain.bin"), "", size, 1);
+  h.manager.AnnounceJob(size);
   bool writeFailed = h.PumpUntil(
       [&] { return FileSize(Local("plain.bin")) >= 300000 && h.TraceText().find("recv write failed") != std::string::npos; },
       20);
@@ -334,6 +322,8 @@ TEST_F(FileTransfersTest, AWriteThatFailsNeverShiftsTheRestOfTheFile) {
   std::string written;
   ASSERT_TRUE(ReadWholeFile(Local("plain.bin"), &written));
   EXPECT_TRUE(written == content) << "the file differs from what the server holds";
+  EXPECT_EQ(h.manager.DoneBytes(), size);
+  for (const Progress& p : h.ProgressEvents()) EXPECT_LE(p.done, size);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // attempt order over base URLs, verified TLS, and the report transport with its queue.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/file_util.h"
 #include "transfer_harness.h"
 
@@ -107,21 +109,44 @@ TEST_F(RequestsTest, MemoryRequestWithBodyIsAPost) {
   EXPECT_EQ(requests[0].body, "key=1");
 }
 
-TEST_F(RequestsTest, NoBaseUrlOrARefusedPathSendsNothing) {
+TEST_F(RequestsTest, NoBaseUrlOrARefusedPathSendsNothingAndAnswersAlike) {
   ManagerHarness h(dir);
-  MemoryAnswer empty;
-  EXPECT_FALSE(h.manager.DownloadMemory("version_map.txt", "", Capture(&empty), 3));
-  EXPECT_EQ(empty.code, -1);
-  EXPECT_EQ(empty.message, "DownloadMemory URL is empty");
-  ProbeAnswer probe;
-  EXPECT_FALSE(h.manager.ProbeFile("version_map.txt", "", Capture(&probe), 3));
-  EXPECT_EQ(probe.calls, 0);
-
-  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
-  MemoryAnswer refused;
-  EXPECT_TRUE(h.manager.DownloadMemory("patchs/../../secret.txt", "", Capture(&refused), 3));
-  EXPECT_EQ(refused.code, -2);
-  EXPECT_EQ(refused.message, "refused remote path:patchs/../../secret.txt");
+  struct Answer {
+    bool attempted;
+    int calls;
+    int32_t code;
+    std::string message;
+  };
+  auto memory = [&h](const std::string& path) {
+    MemoryAnswer a;
+    bool attempted = h.manager.DownloadMemory(path, "", Capture(&a), 3);
+    return Answer{attempted, a.calls, a.code, a.message};
+  };
+  auto probe = [&h](const std::string& path) {
+    ProbeAnswer a;
+    bool attempted = h.manager.ProbeFile(path, "", Capture(&a), 3);
+    return Answer{attempted, a.calls, a.code, a.message};
+  };
+  struct Case {
+    const char* operation;
+    std::function<Answer(const std::string&)> request;
+  };
+  for (const Case& c : {Case{"DownloadMemory", memory}, Case{"ProbeFile", probe}}) {
+    SCOPED_TRACE(c.operation);
+    h.manager.SetActiveBaseUrls({});
+    Answer empty = c.request("version_map.txt");
+    EXPECT_FALSE(empty.attempted);
+    EXPECT_EQ(empty.calls, 1);
+    EXPECT_EQ(empty.code, -1);
+    EXPECT_EQ(empty.message, std::string(c.operation) + " URL is empty");
+    h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+    Answer refused = c.request("patchs/../../secret.txt");
+    EXPECT_TRUE(refused.attempted);
+    EXPECT_EQ(refused.calls, 1);
+    EXPECT_EQ(refused.code, -1);
+    EXPECT_EQ(refused.message, "refused remote path:patchs/../../secret.txt");
+  }
+  EXPECT_TRUE(servers.faults.Requests().empty());
   // Only http and https are spoken.
   h.manager.SetActiveBaseUrls({"file:///etc/"});
   MemoryAnswer file;
@@ -143,25 +168,30 @@ TEST_F(RequestsTest, ProbeStopsAtTheFirstNotFound) {
     std::vector<std::string> modes;
     int32_t code;
     bool found;
+    std::string message;
     std::vector<size_t> requests;
   };
   const std::vector<Case> cases = {
-      {"missing first", {"missing.a", "ok.a"}, 0, false, {1, 0}},
-      {"present", {"ok.b"}, 0, true, {1}},
-      {"500 then present", {"500.c", "ok.c"}, 0, true, {3, 1}},
-      {"500 everywhere", {"500.d"}, -2, false, {3}},
+      {"missing first", {"missing.a", "ok.a"}, 0, false, "", {1, 0}},
+      {"present", {"ok.b"}, 0, true, "", {1}},
+      {"500 then present", {"500.c", "ok.c"}, 0, true, "", {3, 1}},
+      {"500 everywhere", {"500.d"}, -2, false, "500", {3}},
+      {"403 everywhere", {"forbidden.e"}, -2, false, "403", {3}},
+      {"connection refused", {}, -2, false, "Couldn't connect to server", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManagerHarness h(dir);
     std::vector<std::string> bases;
     for (const std::string& mode : c.modes) bases.push_back(servers.faults.Url(mode));
+    if (bases.empty()) bases.push_back("http://127.0.0.1:1/");
     h.manager.SetActiveBaseUrls(bases);
     ProbeAnswer answer;
     EXPECT_TRUE(h.manager.ProbeFile("version_map.txt", "", Capture(&answer), 1));
     EXPECT_EQ(answer.calls, 1);
     EXPECT_EQ(answer.code, c.code);
     EXPECT_EQ(answer.found, c.found);
+    EXPECT_EQ(answer.message, c.message);
     for (size_t i = 0; i < c.modes.size(); ++i) {
       EXPECT_EQ(servers.faults.CountRequests(c.modes[i]), c.requests[i]) << c.modes[i];
     }
@@ -237,12 +267,12 @@ TEST_F(RequestsTest, ReportsArePostsOrAttributionGetsAndQueueInUrlOrder) {
   const std::string track = manager.TrackUrl();
   const std::string relay = manager.AttributionUrl();
 
-  manager.SendReport(R"({"a":"1"})", track);
-  manager.PostReport("x=1&y=%20", relay, true);
+  manager.SendReport(R"({"a":"1"})", track, ReportMethod::kJsonPost);
+  manager.PostReport("x=1&y=%20", relay, ReportMethod::kQueryGet, true);
   EXPECT_EQ(manager.LastReportAnswer(), "{}");
-  manager.PostReport("t1", track, false);
-  manager.PostReport("r1", relay, false);
-  manager.PostReport("t2", track, false);
+  manager.PostReport("t1", track, ReportMethod::kJsonPost, false);
+  manager.PostReport("r1", relay, ReportMethod::kQueryGet, false);
+  manager.PostReport("t2", track, ReportMethod::kJsonPost, false);
   ASSERT_EQ(servers.faults.Requests().size(), 2u);
   for (int i = 0; i < 4; ++i) manager.SendNextQueuedReport();
   manager.SendNextQueuedReport();  // nothing left
@@ -262,7 +292,7 @@ TEST_F(RequestsTest, ReportsArePostsOrAttributionGetsAndQueueInUrlOrder) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"t1", "t2", "/v1/adjust?r1"}));
 
-  manager.PostReport("dropped", track, false);
+  manager.PostReport("dropped", track, ReportMethod::kJsonPost, false);
   manager.Shutdown();
   manager.SendNextQueuedReport();
   EXPECT_EQ(servers.faults.Requests().size(), 5u);

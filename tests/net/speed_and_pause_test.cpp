@@ -36,20 +36,20 @@ class SpeedAndPauseTest : public ::testing::Test {
 TEST_F(SpeedAndPauseTest, CapFollowsTheSettingsOfTheJobsMode) {
   ManagerHarness h(dir);
   struct Case {
-    int32_t mode;
+    JobMode mode;
     SpeedSettings settings;
     int64_t cap;
   };
   const Case cases[] = {
-      {0, {true, 4096, false, 100}, 835584},
-      {0, {false, 4096, true, 100}, 0},
-      {1, {true, 4096, true, 100}, 20400},
-      {1, {true, 4096, false, 100}, 0},
+      {JobMode::kNormal, {true, 4096, false, 100}, 835584},
+      {JobMode::kNormal, {false, 4096, true, 100}, 0},
+      {JobMode::kPreDownload, {true, 4096, true, 100}, 20400},
+      {JobMode::kPreDownload, {true, 4096, false, 100}, 0},
   };
   for (const Case& c : cases) {
     h.manager.CancelAll(c.mode);
     h.speed = c.settings;
-    EXPECT_EQ(h.manager.CurrentSpeedLimit(), c.cap) << c.mode;
+    EXPECT_EQ(h.manager.CurrentSpeedLimit(), c.cap) << static_cast<int>(c.mode);
   }
 }
 
@@ -77,10 +77,10 @@ TEST_F(SpeedAndPauseTest, CapChangedOnAnotherThreadAppliesToRunningTransfers) {
   EXPECT_NEAR(MeasureRate(h, 0.3, 1.0), 2000.0 * 204, 2000.0 * 204 * 0.2);
 
   // The pre-download limit does not touch a normal job; the normal limit does.
-  std::thread([&] { h.manager.ApplySpeedLimit(1); }).join();
+  std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kPreDownload); }).join();
   EXPECT_NEAR(MeasureRate(h, 0.0, 1.0), 2000.0 * 204, 2000.0 * 204 * 0.2);
   h.speed.downloadSpeed = 500;
-  std::thread([&] { h.manager.ApplySpeedLimit(0); }).join();
+  std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kNormal); }).join();
   EXPECT_NEAR(MeasureRate(h, 0.3, 2.0), 500.0 * 204, 500.0 * 204 * 0.15);
 }
 
@@ -93,36 +93,31 @@ TEST_F(SpeedAndPauseTest, PauseHoldsBytesAndProgressUntilResumed) {
   h.Download("p/voice.bank", target, "", static_cast<int64_t>(content.size()));
   h.manager.AnnounceJob(static_cast<int64_t>(content.size()));
   ASSERT_TRUE(h.PumpUntil([&] { return h.manager.DoneBytes() > 300000; }, 10));
-  ASSERT_FALSE(h.PostedMessages(kMsgDownloadSpeed).empty());
-  EXPECT_GT(h.PostedMessages(kMsgDownloadSpeed).back().lParam, 0);
+  ASSERT_FALSE(h.SpeedEvents().empty());
+  EXPECT_GT(h.SpeedEvents().back().bytesPerSecond, 0);
 
   h.manager.TogglePause();
   EXPECT_TRUE(h.manager.IsPaused());
-  auto pauseState = h.PostedMessages(kMsgDownloadPauseState);
-  ASSERT_EQ(pauseState.size(), 1u);
-  EXPECT_EQ(pauseState[0].wParam, 0u);
-  EXPECT_EQ(pauseState[0].lParam, 1);
+  EXPECT_EQ(h.PauseEvents(), std::vector<bool>{true});
   const int64_t heldAt = h.manager.DoneBytes();
-  const size_t progressSent = h.PostedMessages(kMsgDownloadProgress).size();
-  const size_t speedSent = h.PostedMessages(kMsgDownloadSpeed).size();
+  const size_t progressSent = h.ProgressEvents().size();
+  const size_t speedSent = h.SpeedEvents().size();
   h.PumpUntil([] { return false; }, 1.2);
   EXPECT_EQ(h.manager.DoneBytes(), heldAt);
   EXPECT_EQ(FileSize(target), heldAt);
-  EXPECT_EQ(h.PostedMessages(kMsgDownloadProgress).size(), progressSent);
-  EXPECT_EQ(h.PostedMessages(kMsgDownloadSpeed).size(), speedSent);
+  EXPECT_EQ(h.ProgressEvents().size(), progressSent);
+  EXPECT_EQ(h.SpeedEvents().size(), speedSent);
 
   h.manager.TogglePause();
   EXPECT_FALSE(h.manager.IsPaused());
-  pauseState = h.PostedMessages(kMsgDownloadPauseState);
-  ASSERT_EQ(pauseState.size(), 2u);
-  EXPECT_EQ(pauseState[1].lParam, 0);
+  EXPECT_EQ(h.PauseEvents(), (std::vector<bool>{true, false}));
   ASSERT_TRUE(h.PumpUntilIdle(15));
   ASSERT_EQ(h.finished.size(), 1u);
   EXPECT_EQ(h.finished[0].code, 0) << h.finished[0].message;
   std::string received;
   ReadWholeFile(target, &received);
   EXPECT_EQ(received, content);
-  EXPECT_GT(h.PostedMessages(kMsgDownloadProgress).size(), progressSent);
+  EXPECT_GT(h.ProgressEvents().size(), progressSent);
 }
 
 TEST_F(SpeedAndPauseTest, JobCancelledWhilePausedStartsAfreshOnTheSameHandles) {
@@ -134,18 +129,18 @@ TEST_F(SpeedAndPauseTest, JobCancelledWhilePausedStartsAfreshOnTheSameHandles) {
   h.Download("p/map.dat", target, md5, static_cast<int64_t>(content.size()));
   ASSERT_TRUE(h.PumpUntil([&] { return h.manager.DoneBytes() > 0; }, 10));
   h.manager.TogglePause();
-  h.manager.CancelAll(0);
+  h.manager.CancelAll(JobMode::kNormal);
   EXPECT_FALSE(h.manager.IsPaused());
   EXPECT_TRUE(h.finished.empty());
 
   h.manager.SetActiveBaseUrls({servers.nginx.HttpUrl()});
-  for (int i = 0; i < DownloadManager::kMaxTransfers + 1; ++i) {
+  for (int i = 0; i < h.manager.MaxTransfers() + 1; ++i) {
     h.Download("p/map.dat", dir / ("copy" + std::to_string(i)), md5,
                static_cast<int64_t>(content.size()), i);
   }
   h.Download("p/map.dat", target, md5, static_cast<int64_t>(content.size()), 99);
   ASSERT_TRUE(h.PumpUntilIdle(20));
-  ASSERT_EQ(h.finished.size(), static_cast<size_t>(DownloadManager::kMaxTransfers + 2));
+  ASSERT_EQ(h.finished.size(), static_cast<size_t>(h.manager.MaxTransfers() + 2));
   for (const Finished& f : h.finished) EXPECT_EQ(f.code, 0) << f.taskId << " " << f.message;
 }
 

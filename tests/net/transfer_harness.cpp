@@ -16,6 +16,17 @@ std::string Servers::Publish(const std::string& relative, const std::string& con
   return Md5OfBuffer(content);
 }
 
+void TransferTest::SetUp() {
+  std::string error;
+  ASSERT_TRUE(servers.Start(&error)) << error;
+}
+
+std::string TransferTest::LocalContent(const std::string& name) const {
+  std::string content;
+  ReadWholeFile(Local(name), &content);
+  return content;
+}
+
 ManagerHarness::ManagerHarness(const test::TempDir& dir, const std::string& caFile,
                                const std::function<void(NetEnvironment&)>& adjust) {
   NetEnvironment env;
@@ -25,10 +36,7 @@ ManagerHarness::ManagerHarness(const test::TempDir& dir, const std::string& caFi
   env.loadTransferLog = [this] { return log; };
   env.storeTransferLog = [this](const TransferLog& l) { log = l; };
   env.launcherFacts = [this] { return facts; };
-  env.postToMainWindow = [this](uint32_t msg, uint64_t w, int64_t l) {
-    std::lock_guard lock(mutex_);
-    posted_.push_back({msg, w, l});
-  };
+  env.observer = this;
   if (adjust) adjust(env);
   manager.Init(std::move(env));
 }
@@ -37,16 +45,21 @@ ManagerHarness::~ManagerHarness() { manager.Shutdown(); }
 
 void ManagerHarness::Download(const std::string& remotePath, const std::string& localPath,
                               const std::string& md5, int64_t size, int32_t taskId) {
-  manager.DownloadFile(
-      remotePath, localPath, md5, size,
-      [this](int32_t id, int32_t code, const std::string& path, const std::string& message) {
-        finished.push_back({id, code, path, message});
-      },
-      [this](int32_t, double bytesPerSecond) {
-        speedSamples.push_back(bytesPerSecond);
-        manager.AddSpeedSample(bytesPerSecond);
-      },
-      taskId);
+  FileRequest request;
+  request.remotePath = remotePath;
+  request.localPath = localPath;
+  request.md5 = md5;
+  request.size = size;
+  request.taskId = taskId;
+  request.onFinished = [this](int32_t id, int32_t code, const std::string& path,
+                              const std::string& message) {
+    finished.push_back({id, code, path, message});
+  };
+  request.onSpeed = [this](int32_t, double bytesPerSecond) {
+    speedSamples.push_back(bytesPerSecond);
+    manager.AddSpeedSample(bytesPerSecond);
+  };
+  manager.DownloadFile(std::move(request));
 }
 
 bool ManagerHarness::PumpUntil(const std::function<bool()>& done, double seconds) {
@@ -62,13 +75,34 @@ bool ManagerHarness::PumpUntilIdle(double seconds) {
   return PumpUntil([this] { return !manager.HasWork(); }, seconds);
 }
 
-std::vector<Posted> ManagerHarness::PostedMessages(uint32_t msg) const {
+void ManagerHarness::OnTransferProgress(int64_t totalBytes, int64_t doneBytes) {
   std::lock_guard lock(mutex_);
-  std::vector<Posted> out;
-  for (const Posted& p : posted_) {
-    if (p.msg == msg) out.push_back(p);
-  }
-  return out;
+  progress_.push_back({totalBytes, doneBytes});
+}
+
+void ManagerHarness::OnTransferSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {
+  std::lock_guard lock(mutex_);
+  speeds_.push_back({secondsLeft, bytesPerSecond});
+}
+
+void ManagerHarness::OnTransferPaused(bool paused) {
+  std::lock_guard lock(mutex_);
+  pauses_.push_back(paused);
+}
+
+std::vector<Progress> ManagerHarness::ProgressEvents() const {
+  std::lock_guard lock(mutex_);
+  return progress_;
+}
+
+std::vector<Speed> ManagerHarness::SpeedEvents() const {
+  std::lock_guard lock(mutex_);
+  return speeds_;
+}
+
+std::vector<bool> ManagerHarness::PauseEvents() const {
+  std::lock_guard lock(mutex_);
+  return pauses_;
 }
 
 std::string ManagerHarness::TraceText() const {

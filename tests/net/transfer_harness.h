@@ -1,7 +1,7 @@
 // Shared pieces of the network tests: a download manager wired to recording callbacks
-// and driven on the test's own thread, the real servers it talks to, and file contents
-// that are quick to make. Each test owns its harness; the destructor shuts the manager
-// down.
+// and a recording observer, driven on the test's own thread, the real servers it talks
+// to, and file contents that are quick to make. Each test owns its harness; the
+// destructor shuts the manager down.
 #pragma once
 
 #include "support/random_bytes.h"
@@ -29,10 +29,14 @@ struct Finished {
   std::string message;
 };
 
-struct Posted {
-  uint32_t msg;
-  uint64_t wParam;
-  int64_t lParam;
+struct Progress {
+  int64_t total;
+  int64_t done;
+};
+
+struct Speed {
+  int64_t secondsLeft;
+  int64_t bytesPerSecond;
 };
 
 using ::vht::test::PseudoRandomBytes;
@@ -48,13 +52,30 @@ class Servers {
   std::string Publish(const std::string& relative, const std::string& content);
 };
 
-class ManagerHarness {
+// A test of file transfers: the servers are running, and Local() names a file below the
+// "update" folder of the test's temporary folder.
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  std::string Local(const std::string& name) const { return dir / ("update/" + name); }
+  std::string LocalContent(const std::string& name) const;
+
+  Servers servers;
+  test::TempDir dir;
+};
+
+class ManagerHarness : public TransferObserver {
  public:
   // Initialises a manager whose save folder is below `dir`; `adjust` may change the
   // environment before Init().
   explicit ManagerHarness(const test::TempDir& dir, const std::string& caFile = "",
                           const std::function<void(NetEnvironment&)>& adjust = {});
-  ~ManagerHarness();
+  ~ManagerHarness() override;
+
+  // What the manager told its observer, in order; any thread may read.
+  std::vector<Progress> ProgressEvents() const;
+  std::vector<Speed> SpeedEvents() const;
+  std::vector<bool> PauseEvents() const;
 
   // Queues a file whose result is recorded in `finished`.
   void Download(const std::string& remotePath, const std::string& localPath,
@@ -63,7 +84,6 @@ class ManagerHarness {
   bool PumpUntil(const std::function<bool()>& done, double seconds);
   // Pumps until no task is left.
   bool PumpUntilIdle(double seconds);
-  std::vector<Posted> PostedMessages(uint32_t msg) const;
   std::string TraceText() const;
 
   DownloadManager manager;
@@ -74,8 +94,14 @@ class ManagerHarness {
   std::vector<double> speedSamples;
 
  private:
+  void OnTransferProgress(int64_t totalBytes, int64_t doneBytes) override;
+  void OnTransferSpeed(int64_t secondsLeft, int64_t bytesPerSecond) override;
+  void OnTransferPaused(bool paused) override;
+
   mutable std::mutex mutex_;
-  std::vector<Posted> posted_;
+  std::vector<Progress> progress_;
+  std::vector<Speed> speeds_;
+  std::vector<bool> pauses_;
 };
 
 }  // namespace vht::net::testing

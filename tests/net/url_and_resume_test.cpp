@@ -1,5 +1,6 @@
 // URL joining and the remote-path rule, chunk planning with 64-bit sizes, and the resume
-// record format with what reading a damaged or foreign record does to the partial file.
+// record format with what reading a stale record or a file that is not one does to the
+// partial file.
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
@@ -95,7 +96,7 @@ TEST_F(ResumeRecordTest, RecordIsTabIndentedJsonAndReadsBack) {
   EXPECT_EQ(read, (std::vector<ChunkRecord>{{96, (int64_t{3} << 30) + 1, big - 1}}));
 }
 
-TEST_F(ResumeRecordTest, UnusableRecordsDiscardThePartialFileOrLeaveItAlone) {
+TEST_F(ResumeRecordTest, StaleRecordsDiscardThePartialFileAndOtherFilesAreLeftAlone) {
   struct Case {
     const char* name;
     std::string record;
@@ -105,11 +106,14 @@ TEST_F(ResumeRecordTest, UnusableRecordsDiscardThePartialFileOrLeaveItAlone) {
   const std::string done = R"({"md5": "0123456789abcdef0123456789abcdef",
       "infoList": [{"index": 0, "begin": 11, "end": 10}]})";
   const std::vector<Case> cases = {
+      // Not records: files of the game that happen to bear the name.
       {"not JSON", "{\"md5\": ", 100, true},
+      {"other JSON", R"({"volume": 3})", 100, true},
+      {"digest not a string", R"({"md5": 5, "infoList": []})", 100, true},
+      {"no range list", R"({"md5": "0123456789abcdef0123456789abcdef"})", 100, true},
+      // Records of an older partial download.
       {"another digest", R"({"md5": "ffffffffffffffffffffffffffffffff", "infoList": []})", 100,
        false},
-      {"digest not a string", R"({"md5": 5, "infoList": []})", 100, false},
-      {"no range list", R"({"md5": "0123456789abcdef0123456789abcdef"})", 100, false},
       {"nothing outstanding", done, 100, false},
       {"range past the end of the file", R"({"md5": "0123456789abcdef0123456789abcdef",
           "infoList": [{"index": 0, "begin": 0, "end": 200}]})", 100, false},
@@ -124,6 +128,10 @@ TEST_F(ResumeRecordTest, UnusableRecordsDiscardThePartialFileOrLeaveItAlone) {
     EXPECT_FALSE(LoadResume(target, md5, c.fileSize, &ranges));
     EXPECT_TRUE(ranges.empty());
     EXPECT_EQ(FileExists(target), c.partialKept);
+    EXPECT_EQ(FileExists(ResumePath(target)), c.partialKept);
+    // What is not a record is never deleted as one.
+    EXPECT_EQ(IsForeignFileAtResumePath(target), c.partialKept);
+    DeleteResume(target);
     EXPECT_EQ(FileExists(ResumePath(target)), c.partialKept);
   }
   std::vector<ChunkRecord> ranges;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kUsage[] =
     "download --base URL [--base URL ...] --map MAP --dest DIR [--ca FILE] [--limit KBPS] "
-    "[--http1]   fetch a version map's files into DIR";
+    "[--http1] [--transfers N]   fetch a version map's files into DIR";
 
 volatile sig_atomic_t stopSignal = 0;
 
@@ -33,6 +33,7 @@ struct Options {
   std::string caFile;
   int32_t limitKbps = 0;
   bool http1 = false;
+  int transfers = 5;  // as "MaxTransfers" of the launcher's setting.json
 };
 
 bool ParseOptions(const Args& args, Options* options) {
@@ -54,6 +55,9 @@ bool ParseOptions(const Args& args, Options* options) {
     } else if (a == "--limit") {
       options->limitKbps = std::atoi(args[++i].c_str());
       if (options->limitKbps <= 0) return false;
+    } else if (a == "--transfers") {
+      options->transfers = std::atoi(args[++i].c_str());
+      if (options->transfers <= 0) return false;
     } else {
       return false;
     }
@@ -81,8 +85,9 @@ int Run(const Args& args) {
   env.saveFolder = options.dest;
   env.caFile = options.caFile;
   env.http1Only = options.http1;
+  env.maxTransfers = options.transfers;
   env.speedSettings = [&] { return net::SpeedSettings{options.limitKbps > 0, options.limitKbps}; };
-  env.postToMainWindow = [&](uint32_t msg, uint64_t w, int64_t l) { progress.OnMessage(msg, w, l); };
+  env.observer = &progress;
   net::DownloadManager manager;
   manager.Init(std::move(env));
   manager.SetActiveBaseUrls(options.bases);
@@ -103,8 +108,8 @@ int Run(const Args& args) {
   int32_t id = 0;
   for (const auto& [path, entry] : map) {
     total += entry.size;
-    manager.DownloadFile(path, JoinPath(options.dest, path), entry.md5, entry.size, onFinished,
-                         onSpeed, id++);
+    manager.DownloadFile({path, JoinPath(options.dest, path), entry.md5, entry.size, id++,
+                          onFinished, onSpeed});
   }
   manager.AnnounceJob(total);
   while (manager.HasWork() && stopSignal == 0) {

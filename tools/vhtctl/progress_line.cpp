@@ -11,13 +11,21 @@ void ProgressLine::OnMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
   if (message == kMsgCheckProgress) {
     checkPercent_ = static_cast<int32_t>(lParam);
   } else if (message == kMsgDownloadSpeed) {
-    secondsLeft_ = static_cast<int64_t>(wParam);
-    speed_ = lParam;
+    OnTransferSpeed(static_cast<int64_t>(wParam), lParam);
   } else if (message == kMsgDownloadProgress) {
-    total_ = static_cast<int64_t>(wParam);
-    done_ = lParam;
-    checkPercent_ = -1;
+    OnTransferProgress(static_cast<int64_t>(wParam), lParam);
   }
+}
+
+void ProgressLine::OnTransferProgress(int64_t totalBytes, int64_t doneBytes) {
+  total_ = totalBytes;
+  done_ = doneBytes;
+  checkPercent_ = -1;
+}
+
+void ProgressLine::OnTransferSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {
+  secondsLeft_ = secondsLeft;
+  speed_ = bytesPerSecond;
 }
 
 void ProgressLine::SetStage(std::string stage) {

@@ -1,7 +1,7 @@
 // ProgressLine: the launcher's progress texts as one redrawn line on standard error —
 // an optional stage label, the percent, sizes done and total, speed and time left —
-// fed with the main window's progress messages. Used by one thread (the one that
-// receives the messages).
+// fed with the main window's progress messages or straight from the download manager
+// as its observer. Used by one thread (the one that receives the reports).
 #pragma once
 
 #include <chrono>
@@ -9,10 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "net/transfer_observer.h"
+
 namespace vht::vhtctl {
 
-class ProgressLine {
+class ProgressLine : public net::TransferObserver {
  public:
+  void OnTransferProgress(int64_t totalBytes, int64_t doneBytes) override;
+  void OnTransferSpeed(int64_t secondsLeft, int64_t bytesPerSecond) override;
+  void OnTransferPaused(bool) override {}
   // Takes 2127 (percent of a check or an apply), 2128 (seconds left, bytes per second)
   // and 2129 (total, done); the percent shown follows whichever came last.
   void OnMessage(uint32_t message, uint64_t wParam, int64_t lParam);

@@ -171,9 +171,9 @@ void ApplyUpdateState::RefetchWhole(const std::string& path) {
   wholeFiles_.push_back(path);
   ++refetching_;
   pipeline().downloads().SetActiveBaseUrls(pipeline().downloads().ContentBaseUrls());
-  pipeline().downloads().DownloadFile(path, JoinPath(pipeline().context().UpdateFolder(), path),
-                                      entry.md5, entry.size, pipeline().FileRoute(),
-                                      pipeline().SpeedRoute(), static_cast<int32_t>(GetType()));
+  pipeline().downloads().DownloadFile({path, JoinPath(pipeline().context().UpdateFolder(), path),
+                                       entry.md5, entry.size, static_cast<int32_t>(GetType()),
+                                       pipeline().FileRoute(), pipeline().SpeedRoute()});
 }
 
 void ApplyUpdateState::OnFileDownloaded(int32_t code, const std::string& remotePath,

@@ -54,7 +54,7 @@ void DownloadFilesState::QueueDownloads() {
   net::DownloadManager& downloads = p.downloads();
   result = 0;
   downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
-  downloads.CancelAll(0);
+  downloads.CancelAll(net::JobMode::kNormal);
   if (IsGame()) WarnAboutUnfinishedPreDownload();
   downloads.ResetSpeedStats();
   queued_ = finished_ = 0;
@@ -76,8 +76,8 @@ void DownloadFilesState::QueueDownloads() {
     }
     ++queued_;
     total += wanted.size;
-    downloads.DownloadFile(remotePath, localPath, wanted.md5, wanted.size, p.FileRoute(),
-                           p.SpeedRoute(), static_cast<int32_t>(GetType()));
+    downloads.DownloadFile({remotePath, localPath, wanted.md5, wanted.size,
+                            static_cast<int32_t>(GetType()), p.FileRoute(), p.SpeedRoute()});
   }
   downloads.AnnounceJob(total);
 }
@@ -130,7 +130,7 @@ void DownloadFilesState::ReportFinished() {
 // A failed or replaced download leaves its files and resume records for the next run
 // but stops fetching now.
 void DownloadFilesState::Exit(State* /*next*/) {
-  if (finished_ < queued_) pipeline().downloads().CancelAll(0);
+  if (finished_ < queued_) pipeline().downloads().CancelAll(net::JobMode::kNormal);
   queued_ = finished_ = 0;
 }
 

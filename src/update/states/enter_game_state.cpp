@@ -76,10 +76,12 @@ bool EnterGameState::OfferLauncherRestart() {
   pipeline().context().AskPlayer(prompt, [poster = pipeline().Poster(), forced](int answer) {
     if (answer != 1 && !forced) return;
     poster.Post([](Pipeline& p) {
+      // Without a way to restart now, the waiting work is done when the launcher exits.
+      if (!p.hooks().restartLauncher) return;
       RunFlags& run = p.flags();
       const bool replace = run.replaceLauncherOnExit;
-      run.replaceLauncherOnExit = false;  // the exit must not replace a second time
-      if (p.hooks().restartLauncher) p.hooks().restartLauncher(replace);
+      run.replaceLauncherOnExit = false;  // the restart replaces; the exit must not again
+      p.hooks().restartLauncher(replace);
     });
   });
   return true;

@@ -98,8 +98,10 @@ bool FaultServer::Start(std::string* error) {
   return server_->is_running();
 }
 
-std::string FaultServer::Url(const std::string& mode) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + mode + "/";
+std::string FaultServer::Url(const std::string& mode) const { return RootUrl() + mode + "/"; }
+
+std::string FaultServer::RootUrl() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
 std::vector<RecordedRequest> FaultServer::Requests() const {
@@ -140,9 +142,12 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
     response.set_content("{}", "application/json");
     return;
   }
-  if (mode == "500" || mode == "notjson" || mode == "missing") {
+  if (mode == "500" || mode == "notjson" || mode == "missing" || mode == "forbidden") {
     TakeRange(request, 0);
-    response.status = mode == "500" ? 500 : mode == "missing" ? 404 : 200;
+    response.status = mode == "500"       ? 500
+                      : mode == "missing" ? 404
+                      : mode == "forbidden" ? 403
+                                            : 200;
     response.set_content(mode == "notjson" ? "this is not json" : "no", "text/plain");
     return;
   }
@@ -152,7 +157,7 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
     return;
   }
   const bool servesFile = mode == "ok" || mode == "wrong" || mode == "drop-once" ||
-                          mode == "short" || mode == "slow";
+                          mode == "short" || mode == "slow" || mode == "norange";
   std::string local = contentFolder_ + "/" + file;
   int64_t size = file.find("..") == std::string::npos ? SizeOf(local) : -1;
   if (!servesFile || size < 0) {
@@ -162,6 +167,7 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
   }
   Span span = TakeRange(request, static_cast<size_t>(size));
   if (mode == "short") span.length /= 2;
+  if (mode == "norange") span = {0, static_cast<size_t>(size)};
   auto body = std::make_shared<std::string>();
   if (!ReadSpan(local, span, body.get())) {
     response.status = 500;
@@ -170,19 +176,24 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
   if (mode == "wrong") {
     for (char& c : *body) c = static_cast<char>(~c);
   }
-  MarkPartial(request, response, span, static_cast<size_t>(size));
+  if (mode == "norange") {
+    response.status = 200;
+  } else {
+    MarkPartial(request, response, span, static_cast<size_t>(size));
+  }
 
   bool drop = mode == "drop-once" && FirstRequestFor(path);
-  if (drop || mode == "slow") {
+  bool trickle = mode == "slow";
+  if (drop || trickle || mode == "norange") {
     size_t limit = drop ? body->size() / 2 : body->size();
     response.set_content_provider(
         body->size(), "application/octet-stream",
-        [this, body, limit](size_t offset, size_t length, httplib::DataSink& sink) {
+        [this, body, limit, trickle](size_t offset, size_t length, httplib::DataSink& sink) {
           if (offset >= limit || stopping_) return false;
           size_t piece = std::min({length, kTrickleBytes, limit - offset});
-          sink.write(body->data() + offset, piece);
-          if (limit < body->size()) return true;
-          std::this_thread::sleep_for(kTricklePause);
+          if (!sink.write(body->data() + offset, piece)) return false;
+          streamedBytes_ += static_cast<int64_t>(piece);
+          if (trickle) std::this_thread::sleep_for(kTricklePause);
           return true;
         });
     return;

@@ -201,7 +201,9 @@ bool NginxServer::WriteConfig(std::string* error) {
       "  server {\n    listen 127.0.0.1:" + std::to_string(httpPort_) + SendBufferOption() + ";\n    root " + root_ +
       ";\n    location = " + kStatusPath + " {\n      stub_status;\n      access_log off;\n    }\n  }\n"
       "  server {\n    listen 127.0.0.1:" + std::to_string(httpsPort_) + " ssl http2;\n" +
-      tls("server") + "    root " + root_ + ";\n  }\n"
+      tls("server") + "    root " + root_ + ";\n" +
+      "    location /to-http/ {\n      rewrite ^/to-http/(.*)$ http://127.0.0.1:" +
+      std::to_string(httpPort_) + "/$1 redirect;\n    }\n  }\n"
       "  server {\n    listen 127.0.0.1:" + std::to_string(wrongNamePort_) + " ssl;\n" +
       tls("othername") + "    root " + root_ + ";\n  }\n"
       "}\n";

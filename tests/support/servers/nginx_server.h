@@ -45,6 +45,7 @@ class NginxServer {
 
   std::string HttpUrl() const;       // "http://127.0.0.1:<port>/"
   std::string HttpsUrl() const;      // "https://127.0.0.1:<port>/", HTTP/2 offered
+  // Below HttpsUrl(), "to-http/<path>" answers with a redirect to HttpUrl() + <path>.
   std::string WrongNameUrl() const;  // HTTPS with a certificate for another host name
   // The CA bundle that makes HttpsUrl() trusted.
   const std::string& CaFile() const { return caFile_; }

@@ -1,0 +1,48 @@
+#include "net/speed_control.h"
+
+#include <algorithm>
+
+namespace vht::net {
+namespace {
+
+// The settings are in KB/s. All transfers together get 1020 bytes per KB, so five get
+// 204 each and the sum of their caps stays just under the setting.
+constexpr int64_t kCapBytesPerKbInAll = 1020;
+
+uint32_t BitOf(JobMode mode) { return 1u << static_cast<uint32_t>(mode); }
+
+}  // namespace
+
+void SpeedControl::Configure(std::function<SpeedSettings()> settings, int maxTransfers) {
+  settings_ = std::move(settings);
+  maxTransfers_ = std::max(maxTransfers, 1);
+}
+
+void SpeedControl::StartJob(JobMode mode, int64_t nowTick) {
+  mode_ = mode;
+  paused_ = false;
+  stats_.ClearSamples();
+  stats_.ForgetLastUpdate();
+  stats_.Reset(nowTick);
+}
+
+int64_t SpeedControl::CapPerTransfer() const {
+  SpeedSettings settings = settings_ ? settings_() : SpeedSettings{};
+  bool preDownload = mode_ == JobMode::kPreDownload;
+  bool on = preDownload ? settings.predlcLimit : settings.downloadLimit;
+  int64_t speed = preDownload ? settings.predlcSpeed : settings.downloadSpeed;
+  return on ? std::max<int64_t>(speed, 0) * (kCapBytesPerKbInAll / maxTransfers_) : 0;
+}
+
+void SpeedControl::RequestRecap(JobMode mode) { recapModes_ |= BitOf(mode); }
+
+bool SpeedControl::TakeRecap() { return (recapModes_.exchange(0) & BitOf(mode_)) != 0; }
+
+std::optional<SpeedUpdate> SpeedControl::AddSample(double bytesPerSecond, int64_t tick,
+                                                   const JobProgress& job) {
+  stats_.AddSample(bytesPerSecond);
+  if (paused_) return std::nullopt;
+  return stats_.Update(tick, job, currentFile_);
+}
+
+}  // namespace vht::net

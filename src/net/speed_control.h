@@ -1,0 +1,64 @@
+// The speed side of a download job: which of the user's two limits applies (the job's
+// mode), the cap each transfer gets from it, limit changes asked for on other threads,
+// the pause switch, and the speed statistics with their once-a-second figure. Owned by
+// the download manager and used on the worker thread, except RequestRecap (any thread).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "net/net_environment.h"
+#include "net/transfer_stats.h"
+
+namespace vht::net {
+
+// Which of the user's speed limits a job runs under.
+enum class JobMode {
+  kNormal,       // game and launcher updates: "downloadLimit"/"downloadSpeed"
+  kPreDownload,  // the next release ahead of time: "predlcLimit"/"predlcSpeed"
+};
+
+class SpeedControl {
+ public:
+  void Configure(std::function<SpeedSettings()> settings, int maxTransfers);
+  // A new job in `mode`: not paused, statistics from zero at `nowTick`.
+  void StartJob(JobMode mode, int64_t nowTick);
+  JobMode mode() const { return mode_; }
+
+  // Bytes/s each new transfer is capped at; 0 means no cap. The limit is shared out among
+  // the transfers that may run at once so that their sum stays just under it.
+  int64_t CapPerTransfer() const;
+  // Any thread: the user changed the limit of `mode`.
+  void RequestRecap(JobMode mode);
+  // True once after the limit of the current job's mode changed.
+  bool TakeRecap();
+
+  bool paused() const { return paused_; }
+  void SetPaused(bool paused) { paused_ = paused; }
+
+  // The transfer that reported a speed last, for the slowest-file report.
+  void NoteCurrentFile(const std::string& localPath) { currentFile_ = localPath; }
+  // Keeps the sample; the job's speed when a second of `tick` has passed since the last
+  // one, unless paused.
+  std::optional<SpeedUpdate> AddSample(double bytesPerSecond, int64_t tick,
+                                       const JobProgress& job);
+  // Forgets the samples taken under the old cap.
+  void ClearSamples() { stats_.ClearSamples(); }
+  void ResetStats(int64_t nowTick) { stats_.Reset(nowTick); }
+  void RestartClock(int64_t nowTick) { stats_.RestartClock(nowTick); }
+  const TransferStats& stats() const { return stats_; }
+
+ private:
+  std::function<SpeedSettings()> settings_;
+  int maxTransfers_ = 5;
+  JobMode mode_ = JobMode::kNormal;
+  std::atomic<uint32_t> recapModes_{0};  // a bit per mode
+  bool paused_ = false;
+  TransferStats stats_;
+  std::string currentFile_;
+};
+
+}  // namespace vht::net

@@ -1,0 +1,261 @@
+// The transfers of file ranges on the multi handle: the handle pool, the pump pass, the
+// choice of the next range for a free slot, starting and releasing transfers, and what a
+// finished transfer leads to.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "base/file_util.h"
+#include "base/tick.h"
+#include "net/download_manager.h"
+#include "net/url_rules.h"
+
+namespace vht::net {
+namespace {
+
+constexpr int kIdleWaitMs = 1;
+constexpr int kMaxIdleWaits = 5;
+// A pass ends after this long even while data keeps flowing, so that tasks posted to the
+// worker (a pause, a restart) wait at most this long.
+constexpr auto kPassBudget = std::chrono::milliseconds(20);
+constexpr long kStallSeconds = 240;
+// Ranges from this size on are bound by bandwidth; smaller ones by round trips.
+constexpr int64_t kLargeRange = 1 << 20;
+
+std::string RangeText(int64_t begin, int64_t end) {
+  return std::to_string(begin) + "-" + std::to_string(end);
+}
+
+// A single id for a pointer in trace lines.
+std::string IdOf(const void* pointer) {
+  return std::to_string(reinterpret_cast<uintptr_t>(pointer));
+}
+
+bool IsLarge(const DownloadTask* task) { return task->large; }
+
+}  // namespace
+
+void DownloadManager::FillHandlePool() {
+  EnsureCurlInitialised();
+  for (int i = 0; i < env_.maxTransfers; ++i) {
+    EasyHandle owned = NewSafeEasyHandle(env_.caFile);
+    if (!owned) return;
+    CURL* h = owned.release();
+    allHandles_.push_back(h);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
+                     env_.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2_0);
+    curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadManager::WriteToTask);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
+    // A transfer fails when no byte arrived for four minutes. A limit on the whole
+    // transfer would also count the time the player paused it, and a capped 32 MiB range
+    // can take longer than that.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &DownloadManager::TaskProgress);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    handlePool_.push_back(h);
+  }
+}
+
+CURL* DownloadManager::TakeHandle() {
+  if (handlePool_.empty()) FillHandlePool();
+  if (handlePool_.empty()) return nullptr;
+  CURL* h = handlePool_.back();
+  handlePool_.pop_back();
+  return h;
+}
+
+void DownloadManager::Pump() {
+  ApplyPendingSpeedLimit();
+  if (!HasWork() || !running_) return;
+  pumpTick_ = TickCount();
+  CollectCheckResults();
+  StartPendingTasks();
+  RunTransfers();
+}
+
+// Drives the transfers for one pass: every transfer that finished is collected as soon
+// as libcurl reports it, and its slot is given to the next range at once. The pass ends
+// when nothing runs or waits for a check, after five idle waits, after its time budget,
+// or when the manager stops.
+void DownloadManager::RunTransfers() {
+  const auto deadline = std::chrono::steady_clock::now() + kPassBudget;
+  int idleWaits = 0;
+  while (running_) {
+    int stillRunning = 0;
+    curl_multi_perform(multi_.get(), &stillRunning);
+    CollectFinishedTransfers();
+    ApplyDueFallbacks();
+    CollectCheckResults();
+    StartPendingTasks();
+    if (!HasWork() || std::chrono::steady_clock::now() >= deadline) return;
+    int active = 0;
+    if (curl_multi_poll(multi_.get(), nullptr, 0, kIdleWaitMs, &active) != CURLM_OK) return;
+    ReleaseHeldTransfers();
+    if (active == 0 && ++idleWaits > kMaxIdleWaits) return;
+  }
+}
+
+void DownloadManager::CollectFinishedTransfers() {
+  int left = 0;
+  while (running_) {
+    CURLMsg* message = curl_multi_info_read(multi_.get(), &left);
+    if (message == nullptr) return;
+    if (message->msg == CURLMSG_DONE) OnTransferDone(message->easy_handle, message->data.result);
+  }
+}
+
+void DownloadManager::StartPendingTasks() {
+  while (running_ && !speed_.paused() &&
+         runningTasks_.size() < static_cast<size_t>(env_.maxTransfers)) {
+    DownloadTask* task = TakeNextPending();
+    if (task == nullptr) return;
+    std::string failure;
+    if (StartTask(*task, &failure)) {
+      runningTasks_.push_back(task);
+    } else if (task->attempt.Advance(retriesPerUrl_, activeBaseUrls_.size())) {
+      Enqueue(*task);
+    } else {
+      FailFile(*task->file, kStartFailed, failure);
+    }
+  }
+}
+
+// A fifth of the slots goes to large ranges while any wait, so that they keep the link
+// busy; the other slots take small files first, whose cost is their round trips, and
+// large ranges when no small file waits. Large ranges start longest first, so that the
+// job does not end with one long range running alone.
+DownloadTask* DownloadManager::TakeNextPending() {
+  size_t runningLarge = std::count_if(runningTasks_.begin(), runningTasks_.end(), IsLarge);
+  size_t largeShare = std::max(1, env_.maxTransfers / 5);
+  bool large = !largeRanges_.empty() && (smallRanges_.empty() || runningLarge < largeShare);
+  std::deque<DownloadTask*>& lane = large ? largeRanges_ : smallRanges_;
+  if (lane.empty()) return nullptr;
+  auto next = large ? std::max_element(lane.begin(), lane.end(),
+                                       [](const DownloadTask* a, const DownloadTask* b) {
+                                         return a->Remaining() < b->Remaining();
+                                       })
+                    : lane.begin();
+  DownloadTask* task = *next;
+  lane.erase(next);
+  return task;
+}
+
+void DownloadManager::Enqueue(DownloadTask& range) {
+  range.large = range.Remaining() >= kLargeRange;
+  (range.large ? largeRanges_ : smallRanges_).push_back(&range);
+}
+
+bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
+  const FileRequest& file = task.file->request();
+  int64_t limit = CurrentSpeedLimit();
+  CreateParentFolders(file.localPath);
+  ReleaseTransfer(task);
+  task.fd = ::open(file.localPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (task.fd < 0) {
+    *failure = OpenFailedText(file.localPath, errno);
+    return false;
+  }
+  auto fail = [&](const std::string& text) {
+    ReleaseTransfer(task);
+    *failure = text;
+    Trace("start task failed:" + file.remotePath + ":" + text);
+    return false;
+  };
+  if (!task.attempt.HasUrl(activeBaseUrls_.size())) {
+    return fail("no base URL at index " + std::to_string(task.attempt.urlIndex));
+  }
+  task.handle = TakeHandle();
+  if (task.handle == nullptr) return fail("no transfer handle");
+  std::string url = JoinUrl(activeBaseUrls_[task.attempt.urlIndex], file.remotePath);
+  if (env_.useWebExtraParam && env_.useWebExtraParam()) url += "?t=" + std::to_string(pumpTick_);
+  std::string range = RangeText(task.begin, task.end);
+  CURL* h = task.handle;
+  SetRequestUrl(h, url);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &task);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &task);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferFor(limit));
+  task.pacer.SetCap(limit, MonotonicMicros());
+  task.held = false;
+  task.errorBuffer[0] = '\0';
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, task.errorBuffer);
+  task.requestBegin = task.begin;
+  task.body = BodyUse::kUndecided;
+  task.skip = 0;
+  task.lastFlushTick = pumpTick_;
+  CURLMcode added = curl_multi_add_handle(multi_.get(), h);
+  if (added != CURLM_OK) return fail(curl_multi_strerror(added));
+  return true;
+}
+
+// The target is closed and the handle goes back to the pool; nothing is reported.
+void DownloadManager::ReleaseTransfer(DownloadTask& task) {
+  if (task.fd >= 0) {
+    ::close(task.fd);
+    task.fd = -1;
+  }
+  if (task.handle != nullptr) {
+    curl_multi_remove_handle(multi_.get(), task.handle);
+    curl_easy_setopt(task.handle, CURLOPT_ERRORBUFFER, nullptr);
+    handlePool_.push_back(task.handle);
+    task.handle = nullptr;
+  }
+}
+
+void DownloadManager::OnTransferDone(CURL* handle, CURLcode result) {
+  auto it = std::find_if(runningTasks_.begin(), runningTasks_.end(),
+                         [handle](const DownloadTask* t) { return t->handle == handle; });
+  if (it == runningTasks_.end()) {
+    Trace("handle task but not found:" + IdOf(handle));
+    return;
+  }
+  DownloadTask& task = **it;
+  runningTasks_.erase(it);
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  ReleaseTransfer(task);
+
+  if (task.IsComplete()) return OnRangeComplete(task);
+  if (task.file->rangesRefused()) return FallBackToOneRange(*task.file);
+  if (result != CURLE_OK || (status != 200 && status != 206)) {
+    std::string text = std::to_string(result) + "," + std::to_string(status);
+    if (task.errorBuffer[0] != '\0') text += std::string(",") + task.errorBuffer;
+    return RetryOrFail(task, kTransferFailed, text);
+  }
+  const std::string& remotePath = task.file->request().remotePath;
+  Trace(remotePath + ":" + std::to_string(task.begin) + "<=" + std::to_string(task.end));
+  RetryOrFail(task, kRangeIncomplete, "incomplete:" + RangeText(task.begin, task.end));
+}
+
+// Queues the range for its next attempt, or fails its file when no base URL is left.
+void DownloadManager::RetryOrFail(DownloadTask& task, int32_t code, const std::string& message) {
+  if (task.attempt.Advance(retriesPerUrl_, activeBaseUrls_.size())) return Enqueue(task);
+  if (code == kTransferFailed) Trace(task.file->request().remotePath + ":" + message);
+  FailFile(*task.file, code, message);
+}
+
+void DownloadManager::ReleaseHeldTransfers() {
+  if (speed_.paused()) return;
+  int64_t now = MonotonicMicros();
+  for (DownloadTask* task : runningTasks_) {
+    if (task->held && task->pacer.Admit(now)) {
+      task->held = false;
+      curl_easy_pause(task->handle, CURLPAUSE_CONT);
+    }
+  }
+}
+
+bool DownloadManager::IsRunningTask(const DownloadTask* task) const {
+  return std::find(runningTasks_.begin(), runningTasks_.end(), task) != runningTasks_.end();
+}
+
+}  // namespace vht::net
