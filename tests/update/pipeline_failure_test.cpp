@@ -97,7 +97,9 @@ TEST_F(PipelineFailureTest, GameStageGateFailuresRestInTheExceptionStateWithThei
     EXPECT_EQ(detail, expectedDetail[static_cast<int>(c.detail)]);
     std::string saved;
     EXPECT_EQ(ReadWholeFile(home / "exception/response.txt", &saved), c.detail == Detail::kSavedNotice);
-    if (c.detail == Detail::kSavedNotice) EXPECT_EQ(saved, *c.answer);
+    if (c.detail == Detail::kSavedNotice) {
+      EXPECT_EQ(saved, *c.answer);
+    }
     ASSERT_TRUE(prompter.WaitForQuestions(asked + 1));
     EXPECT_EQ(prompter.Asked().back(), ErrorBox(run.ErrorLine()));
   }

@@ -299,7 +299,9 @@ TEST_P(PipelineKillTest, EveryNextRunCompletesWithTheReleaseAndFetchesLittleTwic
   }
   ::unsetenv("VHT_KILL_STATE");
   ::unsetenv("VHT_KILL_PATH");
-  if (std::count(s.phases.begin(), s.phases.end(), Phase::kDownload) > 0) EXPECT_GT(killedWhileDownloading, 0);
+  if (std::count(s.phases.begin(), s.phases.end(), Phase::kDownload) > 0) {
+    EXPECT_GT(killedWhileDownloading, 0);
+  }
 }
 
 constexpr size_t kKiB = 1024;

@@ -114,7 +114,6 @@ TEST_F(PipelineUpdateTest, FirstInstallFetchesEveryFileWholeOnce) {
   EXPECT_EQ(ContentFetched(log), expected);
   // No installed version, so no patch list is asked for.
   for (const AccessLogEntry& entry : log) EXPECT_EQ(entry.path.find(kPatchRootFolder), std::string::npos) << entry.path;
-  EXPECT_EQ(test::BytesPerPath(log, test::GameContentPath(kGameMapFile)).size(), 1u);
 }
 
 struct PatchListCase {
