@@ -2,6 +2,8 @@
 
 #include "context/prompt.h"
 #include "net/report_payloads.h"
+#include "platform/machine_info.h"
+#include "update/gate.h"
 #include "update/pipeline.h"
 
 namespace vht {
@@ -41,6 +43,17 @@ void State::ShowError(const std::string& noKey, const std::string& yesKey,
         auto choice = std::make_shared<OnceCallback<void(Pipeline&, bool)>>(std::move(onChoice));
         poster.Post([choice, yes = answer == 1](Pipeline& p) { std::move(*choice).Run(p, yes); });
       });
+}
+
+void State::AskGate(const std::string& path) {
+  net::DownloadManager& downloads = pipeline_.downloads();
+  downloads.SetActiveBaseUrls(downloads.GateBaseUrls());
+  downloads.DownloadMemory(path, "", pipeline_.MemoryRoute(), static_cast<int32_t>(type_));
+}
+
+std::string State::GateUrlsPath() const {
+  const LauncherContext& context = pipeline_.context();
+  return BuildGatePath(context.Environment(), context.worker.localGameVersion, platform::PcId());
 }
 
 void State::Notify(uint32_t message, uint64_t wParam, int64_t lParam) const {

@@ -99,6 +99,10 @@ class State {
   // when this state is gone by then. Reports the detail line as an "exception" event.
   void ShowError(const std::string& noKey, const std::string& yesKey,
                  OnceCallback<void(Pipeline&, bool)> onChoice);
+  // Asks the gate service for `path`; the answer reaches OnMemoryLoaded inside the call.
+  void AskGate(const std::string& path);
+  // The gate's address request for the installed game.
+  std::string GateUrlsPath() const;
   // Posts `message` to the main window.
   void Notify(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0) const;
   Pipeline& pipeline() const { return pipeline_; }

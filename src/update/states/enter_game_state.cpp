@@ -178,20 +178,12 @@ void EnterGameState::Update() {
 // each answer arrives inside its request and starts the next one.
 void EnterGameState::StartBackgroundChain() {
   checkStep_ = kAskPreDownloadAddresses;
-  net::DownloadManager& downloads = pipeline().downloads();
-  downloads.SetActiveBaseUrls(downloads.GateBaseUrls());
-  downloads.DownloadMemory(BuildPreDownloadPath(platform::PcId()), "", pipeline().MemoryRoute(),
-                           static_cast<int32_t>(GetType()));
+  AskGate(BuildPreDownloadPath(platform::PcId()));
 }
 
 void EnterGameState::RequestGateAddresses() {
   checkStep_ = kAskGate;
-  LauncherContext& context = pipeline().context();
-  net::DownloadManager& downloads = pipeline().downloads();
-  downloads.SetActiveBaseUrls(downloads.GateBaseUrls());
-  downloads.DownloadMemory(
-      BuildGatePath(context.Environment(), context.worker.localGameVersion, platform::PcId()), "",
-      pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
+  AskGate(GateUrlsPath());
 }
 
 void EnterGameState::OnMemoryLoaded(int32_t code, const std::string& /*url*/,

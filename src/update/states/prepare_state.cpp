@@ -4,7 +4,6 @@
 #include "base/json_util.h"
 #include "context/local_files.h"
 #include "context/window_messages.h"
-#include "platform/machine_info.h"
 #include "update/folder_hasher.h"
 #include "update/game_folder_copy.h"
 #include "update/gate.h"
@@ -37,12 +36,7 @@ void PrepareState::Enter(State* /*previous*/) {
     PrepareLauncherSide();
   }
   result = 0;
-  LauncherContext& context = pipeline().context();
-  net::DownloadManager& downloads = pipeline().downloads();
-  downloads.SetActiveBaseUrls(downloads.GateBaseUrls());
-  downloads.DownloadMemory(
-      BuildGatePath(context.Environment(), context.worker.localGameVersion, platform::PcId()), "",
-      pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
+  AskGate(GateUrlsPath());
 }
 
 void PrepareState::PrepareLauncherSide() {
