@@ -28,6 +28,8 @@ inline constexpr char kEnvironmentFile[] = "setting.json";
 inline constexpr char kDownloadLogFile[] = "Log.json";
 inline constexpr char kExtraConfigFile[] = "extra_config.txt";
 inline constexpr char kGidFile[] = "gid.txt";
+// What the gate hands the game; copied into the game's save folder before each start.
+inline constexpr char kTransToGameFile[] = "TransToGame";
 
 // Version maps: the launcher's in its folder, the game's in the game folder, the
 // pre-downloaded release's in its folder; "tmp_" copies hold a fetched map until its

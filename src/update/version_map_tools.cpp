@@ -29,7 +29,7 @@ VersionMap HashFolder(const std::string& base, const std::string& folder) {
 }
 
 std::vector<std::string> LauncherFiles(const std::string& base) {
-  std::vector<std::string> files = {kLauncherExecutable, "resources.zip",
+  std::vector<std::string> files = {kLauncherExecutable, kResourcePackFile,
                                     "SourceHanSansCNRegular.ttf", "SourceHanSansCNBold.ttf",
                                     "LomaN.ttf", "LomaB.ttf"};
   for (auto& path : RelativeFilesBelow(base, "cef")) files.push_back(std::move(path));
@@ -41,17 +41,17 @@ std::vector<std::string> GameFiles(const std::string& gameFolder) {
 }
 
 std::string VersionOrDefault(const std::string& version) {
-  return version.empty() ? "1.0.0" : version;
+  return version.empty() ? kDefaultVersion : version;
 }
 
 bool WriteLauncherVersionMap(const std::string& base, const std::string& version) {
-  return WriteVersionMap(JoinPath(base, "launcher_version_map.txt"),
+  return WriteVersionMap(JoinPath(base, kLauncherMapFile),
                          HashAll(base, LauncherFiles(base)), VersionOrDefault(version));
 }
 
 bool WriteDependenceVersionMap(const std::string& base, const std::string& version) {
-  return WriteVersionMap(JoinPath(base, "dependence_version_map.txt"),
-                         HashFolder(base, "dependence"), VersionOrDefault(version));
+  return WriteVersionMap(JoinPath(base, kDependenceMapFile),
+                         HashFolder(base, kDependenceFolderName), VersionOrDefault(version));
 }
 
 }  // namespace vht

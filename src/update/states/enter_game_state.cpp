@@ -105,7 +105,7 @@ void EnterGameState::StartGame() {
   });
   const std::string gameSave = JoinPath(game, kSaveFolderName);
   CreateDirectoryTree(gameSave);
-  for (const char* name : {kGidFile, "TransToGame"}) {
+  for (const char* name : {kGidFile, kTransToGameFile}) {
     if (FileExists(context.SaveFile(name))) CopyFileOver(context.SaveFile(name), JoinPath(gameSave, name));
   }
   std::vector<int32_t> slots;

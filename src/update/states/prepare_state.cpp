@@ -106,7 +106,7 @@ void PrepareState::TakeLauncherAnswer(int32_t code, std::string_view body) {
   if (code < 0) return;
   LauncherContext& context = pipeline().context();
   LauncherGateAnswer answer = ReadLauncherGateAnswer(body, &context.worker.remote);
-  if (answer.hasTransToGame) WriteJsonFile(context.SaveFile("TransToGame"), answer.transToGame);
+  if (answer.hasTransToGame) WriteJsonFile(context.SaveFile(kTransToGameFile), answer.transToGame);
   if (!answer.usable) return;
   pipeline().downloads().SetContentUrls(answer.contentUrls);
   result = 1;
