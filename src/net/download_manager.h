@@ -147,6 +147,7 @@ class DownloadManager {
   void OnChecked(FileJob& file, const FileChecker::Result& result);
   void RestartAfterDigestMismatch(FileJob& file, AttemptPosition at);
   void FallBackToOneRange(FileJob& file);
+  bool IsFallbackDue(const FileJob& file) const;
   void ApplyDueFallbacks();
   void FailFile(FileJob& file, int32_t code, const std::string& message);
   void EndFile(FileJob& file, int32_t code, const std::string& message);

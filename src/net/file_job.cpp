@@ -122,6 +122,7 @@ std::vector<ChunkRecord> FileJob::Records() const {
 }
 
 void FileJob::SaveRecord() const {
+  unrecorded_ = 0;
   if (recordAllowed_) SaveResume(localPath(), request_.md5, Records());
 }
 

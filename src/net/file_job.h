@@ -80,6 +80,8 @@ class FileJob {
 
   // The resume record lists the outstanding ranges as they stand.
   void SaveRecord() const;
+  // Bytes written since the record was last saved.
+  int64_t unrecorded() const { return unrecorded_; }
   void DeleteRecord() const;
   // Another file of the job is named like this one's record: the record is no longer
   // written or deleted.
@@ -95,7 +97,10 @@ class FileJob {
   }
 
   // Bytes of this file counted toward the job's done bytes.
-  void Count(int64_t bytes) { counted_ += bytes; }
+  void Count(int64_t bytes) {
+    counted_ += bytes;
+    unrecorded_ += bytes;
+  }
 
   // The complete file is being checked; a digest retry would continue from `at`.
   void BeginCheck(const AttemptPosition& at) {
@@ -130,6 +135,7 @@ class FileJob {
   bool checking_ = false;
   AttemptPosition checkAttempt_;
   int64_t counted_ = 0;
+  mutable int64_t unrecorded_ = 0;  // reset by every saved record
   Ranges ranges_;
 };
 

@@ -141,6 +141,10 @@ void DownloadManager::EndFile(FileJob& file, int32_t code, const std::string& me
   if (code == kTransferOk) owned->DeleteRecord();
 }
 
+bool DownloadManager::IsFallbackDue(const FileJob& file) const {
+  return std::find(fallbacksDue_.begin(), fallbacksDue_.end(), file.id()) != fallbacksDue_.end();
+}
+
 void DownloadManager::ApplyDueFallbacks() {
   for (uint64_t id : std::exchange(fallbacksDue_, {})) {
     auto it = files_.find(id);

@@ -12,7 +12,12 @@
 namespace vht::net {
 namespace {
 
+// A file's resume record is rewritten a second after the last one, or sooner once half a
+// MiB arrived since: a killed launcher then fetches less than a MiB again for each
+// transfer it cut off, bytes still in the socket buffers included. A rewrite costs a
+// small file's write and rename, so even a fast link spends little on it.
 constexpr int64_t kPersistIntervalMs = 1000;
+constexpr int64_t kPersistBytes = 512 * 1024;
 
 }  // namespace
 
@@ -31,7 +36,10 @@ size_t DownloadManager::OnTaskData(DownloadTask* task, const char* data, size_t 
   if (task->body == BodyUse::kUndecided) task->body = DecideBody(*task);
   if (task->body == BodyUse::kDiscard) return size;
   if (task->body == BodyUse::kRefuse) return 0;
-  if (!task->pacer.Admit(MonotonicMicros())) {
+  // A whole-file answer waits until its file fell back to one range: written on at once,
+  // it could reach the end of its own range within this pass and stop there, and the
+  // rest would then be asked for again from the file's start.
+  if (IsFallbackDue(*task->file) || !task->pacer.Admit(MonotonicMicros())) {
     task->held = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -85,7 +93,8 @@ int64_t DownloadManager::WriteRange(DownloadTask& task, const char* data, int64_
   task.file->Count(written);
   task.file->AdvanceDigest();
   AddDoneBytes(written);
-  if (TickDelta(task.lastFlushTick, pumpTick_) >= kPersistIntervalMs) {
+  if (task.file->unrecorded() >= kPersistBytes ||
+      TickDelta(task.lastFlushTick, pumpTick_) >= kPersistIntervalMs) {
     task.lastFlushTick = pumpTick_;
     task.file->SaveRecord();
   }

@@ -312,7 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 408 KB/s a transfer: a record a second keeps a cut-off transfer's loss well
         // below a MiB, socket buffers included.
         Scenario{"Install", false, 1536 * kKiB, 2000, 10, kEveryPhase},
-        Scenario{"UpdateWithPatches", true, 1536 * kKiB, 35, 10, kEveryPhase}),
+        Scenario{"UpdateWithPatches", true, 1536 * kKiB, 35, 10, kEveryPhase},
+        // 3 MB/s a transfer: only a record at least every MiB keeps the loss below one.
+        Scenario{"FastInstallRecordsProgressEveryMiB", false, 3072 * kKiB, 15000, 4, {Phase::kDownload}}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace

@@ -6,12 +6,12 @@
 // agreeing to restart the launcher starts the replacer with a relaunch and exits 3.
 //
 // On stdout: "state <type> <stage> <ms>" whenever the current state changes (ms since
-// the start), and at the end "calls <type> <count>" for the file-system calls each
-// game-stage state made. With VHT_KILL_STATE=<type> and VHT_KILL_CALL=<n> the process
-// kills itself with SIGKILL just before the n-th file-system call that a game-stage
-// state of that type makes (with VHT_KILL_PATH=<text>: of those calls on a path
-// containing the text); "matching <count>" at the end says how many such calls a run
-// that was not killed made.
+// the start), and at the end "calls <type> <count>" for the file-system calls on files
+// below HOME each game-stage state made. With VHT_KILL_STATE=<type> and
+// VHT_KILL_CALL=<n> the process kills itself with SIGKILL just before the n-th such
+// call of a game-stage state of that type (with VHT_KILL_PATH=<text>: of those calls on
+// a path containing the text); "matching <count>" at the end says how many such calls
+// a run that was not killed made.
 #include <signal.h>
 #include <unistd.h>
 
@@ -37,11 +37,12 @@ namespace {
 constexpr auto kPoll = std::chrono::milliseconds(2);
 constexpr auto kLongestRun = std::chrono::minutes(2);
 
-// Forwards every call to the POSIX Env, counting the calls of each game-stage state and
-// dying at the one it is told to.
+// Forwards every call to the POSIX Env, counting the calls of each game-stage state on
+// files below the launcher folder (machine facts that reports read come and go with
+// their timing) and dying at the one it is told to.
 class CountingEnv : public Env {
  public:
-  CountingEnv() : target_(Env::Default()) {
+  explicit CountingEnv(std::string home) : target_(Env::Default()), home_(std::move(home)) {
     const char* state = std::getenv("VHT_KILL_STATE");
     const char* call = std::getenv("VHT_KILL_CALL");
     const char* path = std::getenv("VHT_KILL_PATH");
@@ -117,7 +118,7 @@ class CountingEnv : public Env {
 
   void Count(const std::string& path) {
     const LauncherContext* context = context_.load();
-    if (context == nullptr) return;
+    if (context == nullptr || !path.starts_with(home_)) return;
     const StateSummary current = context->Pipeline()->current;
     if (!current.exists || !current.isGame) return;
     std::lock_guard lock(mutex_);
@@ -127,6 +128,7 @@ class CountingEnv : public Env {
   }
 
   Env* target_;
+  const std::string home_;
   std::atomic<const LauncherContext*> context_{nullptr};
   mutable std::mutex mutex_;
   std::map<int32_t, long> counts_;
@@ -137,7 +139,7 @@ class CountingEnv : public Env {
 };
 
 int Run(const std::string& home, bool yes) {
-  CountingEnv env;
+  CountingEnv env(home);
   ScopedEnvOverride useEnv(&env);
   test::RecordingPrompter prompter;
   prompter.AnswerAtOnce(yes ? 1 : 0);
