@@ -1,0 +1,61 @@
+// Journey: a player's way through the launcher, played on the UI thread of the real
+// launcher. Each step waits (polled, bounded) until the windows show what it needs,
+// grabs the X screen into the shots folder, then acts like the player would (clicks a
+// control by name, runs the publisher's script between releases). The first step that
+// times out ends the run with exit code 1 and says where it stopped.
+//
+// Configured from the environment because the launcher's own command line stays as it
+// is: VHT_JOURNEY_SHOTS (folder for the PNGs; required), VHT_JOURNEY_PREFIX (file-name
+// prefix, e.g. "en_100"), VHT_JOURNEY_BETWEEN (a script run after the install, e.g. one
+// that publishes the next release), VHT_JOURNEY_GAME_OUTPUT (the file the launcher's
+// standard output goes to; the game's answers are awaited there).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vht::journey {
+
+struct JourneyOptions {
+  std::string shotsFolder;
+  std::string prefix;
+  std::string betweenScript;
+  std::string gameOutput;
+};
+// Empty shotsFolder when the journey is not asked for.
+JourneyOptions OptionsFromEnvironment();
+
+struct Step {
+  std::string name;
+  std::function<bool()> ready;  // polled until true
+  std::function<void()> act;    // after the screen grab; may be empty
+  int timeoutSeconds = 60;
+  bool shot = true;
+};
+
+// The journey's steps, in order.
+std::vector<Step> PlayerJourney(const JourneyOptions& options);
+
+class Journey : public QObject {
+ public:
+  Journey(JourneyOptions options, std::vector<Step> steps);
+
+ private:
+  void Poll();
+  void Grab(const std::string& name) const;
+  void Fail(const std::string& why);
+
+  JourneyOptions options_;
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  int64_t stepStartMs_ = 0;
+  QTimer timer_;
+};
+
+}  // namespace vht::journey

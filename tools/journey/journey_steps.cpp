@@ -1,0 +1,140 @@
+// The steps of a player's first journey and the small look-ups they need: windows by
+// class, controls by name, clicks where a player would click.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <cstdio>
+
+#include "context/window_messages.h"
+#include "kit/box.h"
+#include "kit/progress.h"
+#include "kit/window.h"
+#include "tools/journey/journey.h"
+
+namespace vht::journey {
+namespace {
+
+constexpr char kMainClass[] = "Launcher";
+constexpr char kInstallPathClass[] = "SetupPathForm";
+
+// Asset panel pages.
+constexpr int kPageNone = 0;
+constexpr int kPageSetup = 1;
+constexpr int kPageDownload = 2;
+
+kit::Window* ShownWindow(const char* className) {
+  for (kit::Window* window : kit::Window::OpenWindows()) {
+    if (window->WindowClassName() == className && window->isVisible() && !window->IsClosing()) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+kit::Window* OpenWindow(const char* className) {
+  for (kit::Window* window : kit::Window::OpenWindows()) {
+    if (window->WindowClassName() == className && !window->IsClosing()) return window;
+  }
+  return nullptr;
+}
+
+kit::Control* ShownControl(const char* className, const char* control) {
+  kit::Window* window = ShownWindow(className);
+  kit::Control* found = window == nullptr ? nullptr : window->FindControl(control);
+  return found != nullptr && found->IsShownInTree() ? found : nullptr;
+}
+
+bool IsClickable(const char* className, const char* control) {
+  kit::Control* found = ShownControl(className, control);
+  return found != nullptr && found->IsEnabled();
+}
+
+// A real mouse press and release at the control's centre, through Qt's event path.
+void Click(const char* className, const char* control) {
+  kit::Window* window = ShownWindow(className);
+  kit::Control* found = window == nullptr ? nullptr : window->FindControl(control);
+  if (found == nullptr) {
+    std::fprintf(stderr, "journey: no %s in %s to click\n", control, className);
+    return;
+  }
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, found->Rect().center());
+}
+
+int AssetPage() {
+  kit::Window* main = ShownWindow(kMainClass);
+  auto* tabs = main == nullptr ? nullptr : main->Find<kit::TabBox>("tab_assets");
+  return tabs == nullptr ? -1 : tabs->CurrentIndex();
+}
+
+// The download page shows bytes moving.
+bool Downloading() {
+  auto* bar = dynamic_cast<kit::Progress*>(ShownControl(kMainClass, "progress"));
+  return AssetPage() == kPageDownload && bar != nullptr && bar->Value() > 0;
+}
+
+bool FileContains(const std::string& path, const char* text) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+}
+
+void RunScript(const std::string& script) {
+  if (script.empty()) return;
+  int code = QProcess::execute("bash", {QString::fromStdString(script)});
+  if (code != 0) std::fprintf(stderr, "journey: %s ended with %d\n", script.c_str(), code);
+}
+
+// The exit entry is the tray menu's last action; without a tray icon the same message
+// the entry sends goes to the main window.
+void ExitThroughTray() {
+  for (QSystemTrayIcon* tray : qApp->findChildren<QSystemTrayIcon*>()) {
+    QMenu* menu = tray->contextMenu();
+    if (menu == nullptr) continue;
+    QList<QAction*> actions = menu->actions();
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+      if (!(*it)->isSeparator()) {
+        (*it)->trigger();
+        return;
+      }
+    }
+  }
+  if (kit::Window* main = OpenWindow(kMainClass)) main->SendMessage(kMsgExitLauncher);
+}
+
+}  // namespace
+
+std::vector<Step> PlayerJourney(const JourneyOptions& options) {
+  return {
+      {"first_start",
+       [] { return AssetPage() == kPageSetup && IsClickable(kMainClass, "btn_set_path"); },
+       [] { Click(kMainClass, "btn_set_path"); }, 120},
+      {"install_path", [] { return IsClickable(kInstallPathClass, "btn_ok"); },
+       [] { Click(kInstallPathClass, "btn_ok"); }},
+      {"installing", Downloading, nullptr, 120},
+      {"installed",
+       [] { return AssetPage() == kPageNone && IsClickable(kMainClass, "btn_game"); },
+       [script = options.betweenScript] {
+         RunScript(script);
+         Click(kMainClass, "btn_game");
+       },
+       300},
+      {"updating", Downloading, nullptr, 120},
+      {"game_running",
+       [] {
+         kit::Window* main = OpenWindow(kMainClass);
+         return main != nullptr && !main->isVisible();
+       },
+       nullptr, 300},
+      {"game_answered",
+       [output = options.gameOutput] {
+         return output.empty() || FileContains(output, "pre-download speed");
+       },
+       ExitThroughTray, 60, false},
+  };
+}
+
+}  // namespace vht::journey
