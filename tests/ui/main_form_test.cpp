@@ -35,6 +35,8 @@
 #include "ui/dialogs/options_box.h"
 #include "ui/main/common_texts.h"
 #include "ui/main/main_form.h"
+#include "ui/settings/setting_form.h"
+#include "ui/setup/setup_path_form.h"
 #include "update/state.h"
 
 namespace vht::ui {
@@ -261,6 +263,30 @@ TEST_F(MainFormTest, CheckAndSetupPages) {
   EXPECT_EQ(InPage<kit::Label>(form, "text_set_path")->Text(),
             QChar(0x2066) + QString::fromStdString(dir / "game") + QChar(0x2069));
   EXPECT_EQ(InPage<kit::Label>(form, "text_title")->Text(), kit::Resources::Instance().Text("STRING_SET_PATH"));
+}
+
+TEST_F(MainFormTest, SettingsOpenOverTheWindowAndHidingClosesThem) {
+  MainForm* form = Open();
+  Click(form, form->FindControl("btn_settings"));
+  ASSERT_NE(OpenWindow<SettingForm>(), nullptr);
+  EXPECT_FALSE(form->isEnabled());
+  form->SendMessage(kMsgHideToTray);
+  EXPECT_TRUE(DrainUntil([] { return OpenWindow<SettingForm>() == nullptr; }));
+  EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(MainFormTest, InstallPageChoosesTheFolderInTheInstallPathDialog) {
+  MainForm* form = Open();
+  Publish(form, {});
+  ASSERT_EQ(AssetPage(form), 1);
+  Click(form, InPage<kit::Button>(form, "btn_set_path"));
+  auto* dialog = OpenWindow<SetupPathForm>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(form->isEnabled());
+  dialog->close();
+  EXPECT_TRUE(DrainUntil([] { return OpenWindow<SetupPathForm>() == nullptr; }));
+  // Cancelled: nothing was created for an install.
+  EXPECT_FALSE(DirectoryExists(dir / "game"));
 }
 
 // A first launch's close button asks how to close; `option` is the name of the answer

@@ -10,7 +10,7 @@
 
 #include "context/launcher_context.h"
 #include "kit/box.h"
-#include "ui/main/pipeline_status.h"
+#include "ui/main/game_button.h"
 #include "update/pipeline.h"
 
 namespace vht::kit {

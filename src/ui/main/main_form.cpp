@@ -18,6 +18,8 @@
 #include "ui/dialogs/box_requests.h"
 #include "ui/main/common_texts.h"
 #include "ui/main/usage_reports.h"
+#include "ui/settings/setting_form.h"
+#include "ui/setup/setup_path_form.h"
 #include "update/installed_versions.h"
 
 namespace vht::ui {
@@ -82,6 +84,7 @@ void MainForm::OnInitWindow() {
   hooks.context = &context_;
   hooks.poster = poster_;
   hooks.transfersPaused = [this] { return transfersPaused_; };
+  hooks.chooseInstallFolder = [this] { OpenInstallPathDialog(); };
   assets_.Build(*this, Find<kit::TabBox>("tab_assets"), hooks);
   BuildPreDownloadPanel();
   web_.SetUp(*this);
@@ -216,9 +219,7 @@ void MainForm::ShowMainWindow(uint64_t wParam, int64_t lParam) {
 }
 
 void MainForm::HideToTray() {
-  for (kit::Window* window : kit::Window::OpenWindows()) {
-    if (window->WindowClassName() == "SettingForm") window->close();
-  }
+  CloseOpenSettingForm();
   // Without a notification area the task bar keeps the way back.
   if (HasTrayIcon()) {
     hide();
@@ -239,6 +240,7 @@ void MainForm::LookAtPipelineThenRefresh() {
     transfersPaused_ = paused;
     RefreshTitles();
     RefreshGameButton();
+    RefreshOpenSettingForm();
   });
   const bool queued = poster_.Post([refresh](Pipeline& pipeline) {
     PostTask(kUiThread, [refresh, paused = pipeline.downloads().IsPaused()]() mutable { refresh(paused); });
@@ -279,6 +281,41 @@ void MainForm::RefreshGameButton() {
   assets_.Show(look.page);
 }
 
+bool MainForm::OnEvent(const kit::Event& event) {
+  if (event.type != kit::EventType::kClick || event.sender->Name() != "btn_settings") return false;
+  OpenSettings();
+  return true;
+}
+
+bool MainForm::AutoUpdateReady() const {
+  return context_.SettingsSnapshot().autoUpdate && !context_.Pipeline()->fields.errorShown &&
+         !context_.messageBoxOpen && !system::IsGameRunning();
+}
+
+void MainForm::OpenSettings() {
+  const bool readyAtOpen = AutoUpdateReady();
+  OpenSettingForm(*this, context_, poster_, BindWeak(Weak(), [this, readyAtOpen](bool confirmed) {
+                    // Automatic updates just switched on may start a waiting update.
+                    if (confirmed && !readyAtOpen && AutoUpdateReady()) RefreshGameButton();
+                  }));
+}
+
+void MainForm::OpenInstallPathDialog() {
+  OpenSetupPathForm(*this, context_, poster_, BindWeak(Weak(), [this](int confirmed) {
+                      if (confirmed == 0 || !PrepareInstallFolder()) return;
+                      // Installed from here, the game is not started afterwards.
+                      poster_.Post([](Pipeline& pipeline) { pipeline.RestartUpdate(false, false); });
+                      ReportGameButton(poster_, *EventsOfGameButton(kGetGame));
+                    }));
+}
+
+bool MainForm::PrepareInstallFolder() {
+  // Too little space shows its own message and nothing starts.
+  if (!CheckInstallSpace(context_, {})) return false;
+  CreateDirectoryTree(context_.SettingsSnapshot().gamePath);
+  return true;
+}
+
 void MainForm::OnGameButtonClick() {
   std::vector<int32_t> freeSlots;
   if (system::CollectFreeGameSlots(&freeSlots) > 0) {
@@ -288,11 +325,7 @@ void MainForm::OnGameButtonClick() {
   }
   const std::string textId = gameButton_->TextId();
   const GameButtonClick click = ClickOfGameButton(textId);
-  if (click.checkInstallSpace) {
-    // Too little space shows its own message and nothing starts.
-    if (!CheckInstallSpace(context_, {})) return;
-    CreateDirectoryTree(context_.SettingsSnapshot().gamePath);
-  }
+  if (click.checkInstallSpace && !PrepareInstallFolder()) return;
   if (click.restart) {
     poster_.Post([honour = click.honourDisableAutoEnter](Pipeline& pipeline) {
       pipeline.RestartUpdate(true, honour);

@@ -15,7 +15,7 @@
 #include "kit/window.h"
 #include "platform/message_endpoint.h"
 #include "ui/main/asset_panel.h"
-#include "ui/main/pipeline_status.h"
+#include "ui/main/game_button.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/web_content.h"
 #include "update/pipeline.h"
@@ -58,6 +58,7 @@ class MainForm : public kit::Window {
   std::unique_ptr<kit::Control> CreateControl(const std::string& tag) override;
   bool HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
   void OnCloseRequest() override { RequestClose(); }
+  bool OnEvent(const kit::Event& event) override;
   void OnBecameTopWindow() override;
   void OnClosed() override;
 
@@ -70,6 +71,12 @@ class MainForm : public kit::Window {
   // state reports its entry before its switch is published.
   void LookAtPipelineThenRefresh();
   void OnGameButtonClick();
+  void OpenSettings();
+  // An update would start by itself now.
+  bool AutoUpdateReady() const;
+  void OpenInstallPathDialog();
+  // The space check and the game folder before an installation; false stops it.
+  bool PrepareInstallFolder();
   void OnPauseState(bool paused);
   void ApplyLanguageSwitch();
   void AnswerGame(uint32_t message, uint64_t wParam, int64_t lParam);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/main/pipeline_status.h"
+#include "ui/main/game_button.h"
 #include "update/pipeline.h"
 
 namespace vht::ui {

@@ -1,19 +1,16 @@
-// How the windows read the published pipeline view: whether the update is busy, which
-// asset page and game-button look follow from it, and the usage events of the game
-// button. Pure functions of plain values; any thread (the windows call them on the UI
-// thread).
+// The game button as the main window decides it from the published pipeline view:
+// its text, whether it is enabled, the asset page beside it, the pass it starts by
+// itself, what a click asks for and the usage events it sends. Pure functions of plain
+// values; any thread (the main window calls them on the UI thread).
 #pragma once
 
 #include <string>
 
 #include "context/launcher_context.h"
+#include "context/pipeline_status.h"
 
 namespace vht::ui {
 
-// Idle: no current state, or a game-stage state past the transfers (idle or error).
-// Busy: any launcher-stage state, or a game-stage state of the check, download or
-// apply steps.
-bool IsPipelineBusy(const StateSummary& current);
 // The check steps: prepare, remote map, compare.
 bool IsCheckingStep(const StateSummary& current);
 

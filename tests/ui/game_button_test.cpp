@@ -4,7 +4,7 @@
 // bar's report names and the download line's numbers.
 #include <gtest/gtest.h>
 
-#include "ui/main/pipeline_status.h"
+#include "ui/main/game_button.h"
 #include "ui/main/web_content.h"
 #include "update/state.h"
 

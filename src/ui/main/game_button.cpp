@@ -1,4 +1,4 @@
-#include "ui/main/pipeline_status.h"
+#include "ui/main/game_button.h"
 
 #include <map>
 
@@ -29,11 +29,6 @@ GameButtonLook IdleLook(const GameButtonFacts& facts) {
 }
 
 }  // namespace
-
-bool IsPipelineBusy(const StateSummary& current) {
-  if (!current.exists) return false;
-  return !current.isGame || TypeBetween(current, StateType::kPrepare, StateType::kApplyUpdate);
-}
 
 bool IsCheckingStep(const StateSummary& current) {
   return TypeBetween(current, StateType::kPrepare, StateType::kCheckVersion);
