@@ -61,7 +61,7 @@ std::string LauncherContext::ExceptionFolder() const {
 }
 std::string LauncherContext::ModuleFolder() const { return NormalizeFolder(moduleFolder_, true); }
 std::string LauncherContext::DefaultInstallFolder() const {
-  return ModuleFolder() + "Varnholt Game";
+  return ModuleFolder() + kInstallFolderName;
 }
 std::string LauncherContext::SaveFile(const std::string& name) const {
   return JoinPath(SaveFolder(), name);

@@ -15,6 +15,9 @@ inline constexpr char kReplacerExecutable[] = "launcher_temp";
 // A launcher without a version map, and a map written without a version, say this.
 inline constexpr char kDefaultVersion[] = "1.0.0";
 
+// The folder the game is installed into, below the folder the player picks.
+inline constexpr char kInstallFolderName[] = "Varnholt Game";
+
 // Folders below the launcher folder.
 inline constexpr char kSaveFolderName[] = "save";
 inline constexpr char kUpdateFolderName[] = "update";

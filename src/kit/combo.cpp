@@ -1,5 +1,6 @@
 #include "kit/combo.h"
 
+#include <QFontMetrics>
 #include <QMenu>
 
 #include "kit/window.h"
@@ -17,7 +18,33 @@ bool Combo::SetAttribute(std::string_view name, std::string_view value) {
       return true;
     }
   }
+  if (name == "itemclass") {
+    SetItemClass(std::string(value));
+    return true;
+  }
   return Button::SetAttribute(name, value);
+}
+
+void Combo::SetItemClass(const std::string& className) {
+  const AttributeList* attributes = Resources::Instance().Class(className);
+  if (!attributes) return;
+  for (const auto& [name, value] : *attributes) {
+    if (name == "font") {
+      itemFontId_ = value;
+    } else if (name == "height") {
+      itemHeight_ = ParseInt(value);
+    } else if (name == "textpadding") {
+      const QMargins padding = ParseMargins(value);
+      itemPadding_.setLeft(padding.left());
+      itemPadding_.setRight(padding.right());
+    } else if (name == "normaltextcolor") {
+      listTextColor_ = ColorValue(value);
+    } else if (name == "hottextcolor") {
+      listHotTextColor_ = ColorValue(value);
+    } else if (name == "hotcolor") {
+      listHotColor_ = ColorValue(value);
+    }
+  }
 }
 
 void Combo::AddItem(const QString& text, const std::string& textId) {
@@ -54,10 +81,11 @@ void Combo::OpenList() {
   if (!window || items_.empty()) return;
   auto* menu = new QMenu(window);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->setFont(CurrentFont());
+  const QFont font = itemFontId_.empty() ? CurrentFont() : Resources::Instance().MakeFontById(itemFontId_);
+  menu->setFont(font);
   menu->setMinimumWidth(Rect().width());
   menu->setLayoutDirection(window->IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-  menu->setStyleSheet(ListStyle());
+  menu->setStyleSheet(ListStyle(QFontMetrics(font).height()));
   for (int i = 0; i < Count(); ++i) {
     QAction* action = menu->addAction(items_[i].text);
     action->setCheckable(true);
@@ -69,14 +97,19 @@ void Combo::OpenList() {
   menu->popup(window->mapToGlobal(Rect().bottomLeft()));
 }
 
-QString Combo::ListStyle() const {
+QString Combo::ListStyle(int fontHeight) const {
   // Only the colours the skin gives; the rest stays the platform's.
   auto rule = [](const char* property, const QColor& color) {
     return color.isValid() ? QString("%1: %2;").arg(property, color.name(QColor::HexArgb)) : QString();
   };
   QString style = "QMenu {" + rule("background-color", listColor_) + rule("color", listTextColor_);
   if (listBorderColor_.isValid()) style += "border: 1px solid " + listBorderColor_.name(QColor::HexArgb) + ";";
-  style += "} QMenu::item { padding: 7px 16px; }";
+  // An entry as high as the class says, its text in the middle.
+  const int vertical = itemHeight_ > 0 ? std::max(0, (itemHeight_ - fontHeight) / 2) : itemPadding_.top();
+  style += QString("} QMenu::item { padding: %1px %2px %1px %3px; }")
+               .arg(vertical)
+               .arg(itemPadding_.right())
+               .arg(itemPadding_.left());
   style += "QMenu::item:selected {" + rule("background-color", listHotColor_) + rule("color", listHotTextColor_) + "}";
   return style;
 }

@@ -135,6 +135,8 @@ class Control {
   virtual void OnMouseDown(QPoint point);
   // `inside`: released over this control; clickable controls fire kClick then.
   virtual void OnMouseUp(QPoint point, bool inside);
+  // The pointer moved while the button that went down on this control is held.
+  virtual void OnMouseDrag(QPoint /*point*/) {}
   virtual bool OnWheel(int /*delta*/) { return false; }
   virtual bool IsFocusable() const { return false; }
   virtual void OnFocus(bool /*focused*/) {}

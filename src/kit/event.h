@@ -19,6 +19,7 @@ enum class EventType {
   kMouseEnter,
   kMouseLeave,
   kTextChange,   // an edit's text changed
+  kScroll,       // a list's scroll position changed (by the wheel, its scroll bar or code)
 };
 
 struct Event {

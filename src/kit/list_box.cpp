@@ -81,8 +81,14 @@ void ListBox::ScrollBy(int pixels, bool animated) {
     StartAnimation();
     return;
   }
-  offset_ = target_;
+  SetOffset(target_);
+}
+
+void ListBox::SetOffset(int offset) {
+  if (offset == offset_) return;
+  offset_ = offset;
   NeedLayout();
+  Fire(EventType::kScroll);
 }
 
 void ListBox::Arrange(const QRect& rect) {
@@ -97,6 +103,7 @@ void ListBox::Arrange(const QRect& rect) {
 
 Control* ListBox::FindAt(QPoint point) {
   if (!IsVisible() || !Rect().contains(point)) return nullptr;
+  if (ScrollBar().track.contains(point)) return this;
   return LinearBox::FindAt(point);
 }
 
@@ -113,8 +120,7 @@ bool ListBox::Animate(int elapsedMs) {
   const int distance = target_ - offset_;
   int step = static_cast<int>(std::lround(distance * share));
   if (step == 0) step = distance > 0 ? 1 : -1;
-  offset_ += step;
-  NeedLayout();
+  SetOffset(offset_ + step);
   return offset_ != target_;
 }
 
@@ -126,9 +132,9 @@ void ListBox::PaintChildren(QPainter& painter) {
   PaintScrollBar(painter);
 }
 
-void ListBox::PaintScrollBar(QPainter& painter) {
+ListBox::ScrollBarRects ListBox::ScrollBar() const {
   const int maxOffset = MaxScrollOffset();
-  if (!scrollBar_ || maxOffset <= 0) return;
+  if (!scrollBar_ || maxOffset <= 0) return {};
   // The track runs along the far edge (the left one right to left); the thumb's share
   // of it is the share of the content in view.
   const QRect& r = Rect();
@@ -144,8 +150,50 @@ void ListBox::PaintScrollBar(QPainter& painter) {
   const QRect thumb = horizontal
       ? QRect(track.left() + thumbStart, track.top(), thumbLength, track.height())
       : QRect(track.left(), track.top() + thumbStart, track.width(), thumbLength);
-  PaintImage(painter, scrollTrack_, track);
-  PaintImage(painter, scrollThumb_, thumb);
+  return {track, thumb};
+}
+
+int ListBox::OffsetForThumb(int thumbStart) const {
+  const ScrollBarRects bar = ScrollBar();
+  const int travel = IsHorizontal() ? bar.track.width() - bar.thumb.width()
+                                    : bar.track.height() - bar.thumb.height();
+  if (travel <= 0) return 0;
+  return std::clamp(thumbStart, 0, travel) * MaxScrollOffset() / travel;
+}
+
+void ListBox::OnMouseDown(QPoint point) {
+  const ScrollBarRects bar = ScrollBar();
+  if (!bar.track.contains(point)) {
+    LinearBox::OnMouseDown(point);
+    return;
+  }
+  const bool horizontal = IsHorizontal();
+  const int along = horizontal ? point.x() : point.y();
+  const int thumbStart = horizontal ? bar.thumb.left() : bar.thumb.top();
+  const int thumbLength = horizontal ? bar.thumb.width() : bar.thumb.height();
+  // A press beside the thumb brings the thumb's middle under the pointer.
+  thumbGrab_ = bar.thumb.contains(point) ? along - thumbStart : thumbLength / 2;
+  OnMouseDrag(point);
+}
+
+void ListBox::OnMouseDrag(QPoint point) {
+  if (thumbGrab_ < 0) return;
+  const QRect track = ScrollBar().track;
+  const int along = IsHorizontal() ? point.x() - track.left() : point.y() - track.top();
+  ScrollTo(OffsetForThumb(along - thumbGrab_), false);
+}
+
+void ListBox::OnMouseUp(QPoint point, bool inside) {
+  const bool dragged = thumbGrab_ >= 0;
+  thumbGrab_ = -1;
+  if (!dragged) LinearBox::OnMouseUp(point, inside);
+}
+
+void ListBox::PaintScrollBar(QPainter& painter) {
+  const ScrollBarRects bar = ScrollBar();
+  if (bar.track.isEmpty()) return;
+  PaintImage(painter, scrollTrack_, bar.track);
+  PaintImage(painter, scrollThumb_, bar.thumb);
 }
 
 }  // namespace vht::kit

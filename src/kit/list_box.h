@@ -1,7 +1,9 @@
 // ListBox lines its items up vertically or horizontally and scrolls them when they do
 // not fit (mouse wheel, or ScrollBy in pixels, animated or not); it keeps one selected
 // item and fires kSelect with its index when the selection changes. With "scrollbar"
-// it shows where the view is: a thumb on a track along its far edge.
+// it shows where the view is: a thumb on a track along its far edge, which the pointer
+// can drag (a press on the track beside the thumb moves the thumb there). Every change
+// of the scroll position fires kScroll.
 // ListContainerElement is a list item holding other controls, with a selected look.
 // Items are owned by the list; UI thread.
 #pragma once
@@ -40,6 +42,9 @@ class ListBox : public LinearBox {
   bool SelectItem(int index, bool fireEvent = true);
   // Scrolls along the list's axis; the offset stays within the content.
   void ScrollBy(int pixels, bool animated);
+  // Scrolls to `offset` (within the content); animated scrolls end there.
+  void ScrollTo(int offset, bool animated) { ScrollBy(offset - target_, animated); }
+  int ScrollTarget() const { return target_; }
   int ScrollOffset() const { return offset_; }
   int MaxScrollOffset() const;
 
@@ -47,11 +52,23 @@ class ListBox : public LinearBox {
   Control* FindAt(QPoint point) override;
   bool OnWheel(int delta) override;
   bool Animate(int elapsedMs) override;
+  void OnMouseDown(QPoint point) override;
+  void OnMouseDrag(QPoint point) override;
+  void OnMouseUp(QPoint point, bool inside) override;
 
  protected:
   void PaintChildren(QPainter& painter) override;
 
  private:
+  struct ScrollBarRects {
+    QRect track;
+    QRect thumb;
+  };
+  // Empty rectangles when no scroll bar is shown.
+  ScrollBarRects ScrollBar() const;
+  // The offset that puts the thumb's start at `thumbStart` along the track.
+  int OffsetForThumb(int thumbStart) const;
+  void SetOffset(int offset);
   void PaintScrollBar(QPainter& painter);
 
   int selection_ = -1;
@@ -62,6 +79,7 @@ class ListBox : public LinearBox {
   int scrollBarWidth_ = 6;
   ImageRef scrollTrack_;
   ImageRef scrollThumb_;
+  int thumbGrab_ = -1;  // where along the thumb the pointer holds it; -1 when not dragging
 };
 
 }  // namespace vht::kit

@@ -243,6 +243,7 @@ void Window::mouseMoveEvent(QMouseEvent* event) {
   }
   if (!root_) return;
   const QPoint point = event->position().toPoint();
+  if (pressed_ && (event->buttons() & Qt::LeftButton)) pressed_->OnMouseDrag(point);
   Control* hit = root_->FindAt(point);
   if (hit && !hit->IsEnabled()) hit = nullptr;
   SetHot(hit, point);

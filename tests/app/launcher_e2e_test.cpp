@@ -41,7 +41,8 @@ class LauncherE2eTest : public testing::Test {
   int Run(const std::vector<std::string>& arguments, std::string* errors = nullptr) {
     platform::ProcessOptions options;
     options.workingDirectory = dir.path();
-    options.extraEnvironment = {"VHT_STDERR=" + (dir / "stderr.txt")};
+    options.extraEnvironment = {"VHT_STDERR=" + (dir / "stderr.txt"), "DISPLAY=", "WAYLAND_DISPLAY=",
+                                "QT_QPA_PLATFORM="};
     std::string command = "exec '" + (dir / "app/launcher") + "'";
     for (const auto& a : arguments) command += " '" + a + "'";
     command += " 2>\"$VHT_STDERR\"";
@@ -102,10 +103,12 @@ TEST_F(LauncherE2eTest, SecondStartWakesTheFirstInstanceAndExits) {
   EXPECT_EQ(frames[0].lParam, 0);
 }
 
-TEST_F(LauncherE2eTest, FirstStartTakesTheLockAndSaysItHasNoWindow) {
+// Without a display (or without the windows in the build) the first start opens no
+// window and says so.
+TEST_F(LauncherE2eTest, FirstStartTakesTheLockAndSaysItOpensNoWindow) {
   std::string errors;
   EXPECT_EQ(Run({"replace", "only", "three"}, &errors), 0);  // four arguments: a normal run
-  EXPECT_NE(errors.find("no user interface"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("opens no window"), std::string::npos) << errors;
 }
 
 TEST_F(LauncherE2eTest, ReplaceModeSwapsAppliesListsRelaunchesAndDeletesItself) {

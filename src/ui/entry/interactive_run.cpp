@@ -1,0 +1,172 @@
+// The interactive run of the launcher with its windows: the toolkit on the process's
+// first thread, the context, the worker with the pipeline, the boxes as the context's
+// prompter and the main window; when the window has closed, the shut-down in order:
+// the download log, the worker, then the replacer for what an update left.
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/interactive_run.h"
+#include "app/pipeline_host.h"
+#include "base/file_util.h"
+#include "base/repeating_timer.h"
+#include "base/thread_registry.h"
+#include "context/window_messages.h"
+#include "kit/browser/browser_runtime.h"
+#include "kit/embedded_pack.h"
+#include "kit/fonts.h"
+#include "kit/resources.h"
+#include "kit/skin_pack.h"
+#include "kit/ui_thread.h"
+#include "platform/user_folders.h"
+#include "system/fonts/builtin_fonts.h"
+#include "ui/dialogs/box_prompter.h"
+#include "ui/dialogs/box_requests.h"
+#include "ui/main/common_texts.h"
+#include "ui/main/main_form.h"
+#include "update/self_replacement.h"
+
+namespace vht {
+namespace {
+
+constexpr int64_t kAnimationTickMicros = 500000;
+constexpr char kFallbackLanguage[] = "en";
+
+// A restart the player agreed to after a launcher update: the replacer starts the
+// launcher again once this process has ended.
+struct Relaunch {
+  bool wanted = false;
+  bool replaceLauncher = false;
+};
+
+kit::PackSources PackSourcesOf(const LauncherContext& context) {
+  return {context.BaseFolder(), context.UpdateFolder(), kit::EmbeddedResourcePack()};
+}
+
+bool StartToolkit(LauncherContext& context) {
+  kit::UseBuiltinFonts(system::BuiltinFontPaths(platform::UserFontFolder()), context.Startup().textAntiAlias);
+  if (kit::LoadSkinResources(PackSourcesOf(context)) == kit::PackSource::kNone) return false;
+  kit::Resources& resources = kit::Resources::Instance();
+  resources.SetChannel(context.Startup().channel);
+  std::string code = context.SettingsSnapshot().languageCode;
+  if (!resources.Start("resources/", "themes/default", code)) {
+    code = kFallbackLanguage;
+    if (!resources.Start("resources/", "themes/default", code)) return false;
+  }
+  context.SetUiLanguageCode(code);
+  ui::LoadLauncherCommonConfig(context);
+  return true;
+}
+
+PipelineHooks WindowHooks(LauncherContext& context, Relaunch& relaunch) {
+  PipelineHooks hooks;
+  hooks.refreshResources = [&context](OnceClosure done) {
+    auto pending = std::make_shared<OnceClosure>(std::move(done));
+    kit::RefreshResources(
+        PackSourcesOf(context),
+        [&context] {
+          ui::LoadLauncherCommonConfig(context);
+          context.PostToMainWindow(kMsgLanguageChanged, 0, 0);
+        },
+        [pending] { std::move(*pending).Run(); });
+  };
+  hooks.restartLauncher = [&context, &relaunch](bool replaceLauncher) {
+    PostTask(kUiThread, [&context, &relaunch, replaceLauncher] {
+      relaunch = {true, replaceLauncher};
+      context.PostToMainWindow(kMsgExitLauncher, 0, 0);
+    });
+  };
+  return hooks;
+}
+
+// The box bookkeeping the game button and the close question read.
+void TrackMessageBoxes(LauncherContext& context) {
+  ui::SetMessageBoxHooks(
+      [&context] {
+        context.messageBoxOpen = true;
+        context.messageBoxShown = true;
+      },
+      [&context] {
+        context.messageBoxOpen = false;
+        context.PostToMainWindow(kMsgRefreshStatus, 0, 0);
+      });
+}
+
+int RunWindows(LauncherContext& context, Relaunch& relaunch) {
+  ui::BoxPrompter prompter;
+  context.SetPrompter(&prompter);
+  TrackMessageBoxes(context);
+  PipelineHost host(context, WindowHooks(context, relaunch));
+  // Without a worker the window still opens; it then offers nothing to run.
+  host.Start();
+
+  RepeatingTimer animationTick;
+  animationTick.Start(kUiThread, kAnimationTickMicros, RepeatingTimer::kForever,
+                      [&context] { context.PostToMainWindow(kMsgAnimationTick, 0, 0); });
+  auto* form = new ui::MainForm(context, host.Poster());
+  if (form->Create(nullptr, QStringLiteral("Launcher"))) {
+    form->CenterWindow();
+    form->ShowWindow(true);
+    QApplication::exec();
+  } else {
+    std::fputs("launcher: the main window's layout cannot be built\n", stderr);
+    delete form;
+  }
+  animationTick.Stop();
+
+  context.SetPrompter(nullptr);
+  ui::SetMessageBoxHooks(nullptr, nullptr);
+  context.SaveDownloadLog();
+  host.Stop();
+  if (relaunch.wanted) {
+    LaunchReplacer(context.BaseFolder(), ExecutablePath(), relaunch.replaceLauncher);
+  } else {
+    host.FinishExit();
+  }
+  return 0;
+}
+
+// Qt ends the process when it cannot reach a display; say so instead.
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunInteractive() {
+  if (!HasDisplay()) {
+    std::fputs("launcher: no display to show the windows on; the interactive run opens no window\n", stderr);
+    return 0;
+  }
+  LauncherContext& context = LauncherContext::Instance();
+  context.Initialize();
+  context.InstallFonts();
+  kit::StartBrowserRuntime(context.BaseFolder());
+  static char name[] = "launcher";
+  static char* arguments[] = {name, nullptr};
+  static int count = 1;
+  int code = 0;
+  {
+    QApplication app(count, arguments);
+    // The main window may hide to the tray; only its close ends the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    kit::UiThread uiThread;
+    if (!StartToolkit(context)) {
+      std::fputs("launcher: the resource pack cannot be read\n", stderr);
+      code = 1;
+    } else {
+      Relaunch relaunch;
+      code = RunWindows(context, relaunch);
+    }
+  }
+  kit::StopBrowserRuntime();
+  return code;
+}
+
+}  // namespace vht

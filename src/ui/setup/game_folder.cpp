@@ -1,0 +1,21 @@
+#include "ui/setup/game_folder.h"
+
+#include "context/window_messages.h"
+#include "update/installed_versions.h"
+
+namespace vht::ui {
+
+void StoreGameFolder(LauncherContext& context, const PipelinePoster& poster, const std::string& folder) {
+  UserSettings edited = context.SettingsSnapshot();
+  edited.gamePath = folder;
+  context.ApplySettings(edited);
+  // The refresh follows the reload, so the main window reads the new version; without
+  // a running pipeline there is nothing to reload.
+  const bool queued = poster.Post([](Pipeline& pipeline) {
+    ReloadGameVersion(pipeline.context());
+    pipeline.context().PostToMainWindow(kMsgRefreshStatus, 0, 0);
+  });
+  if (!queued) context.PostToMainWindow(kMsgRefreshStatus, 0, 0);
+}
+
+}  // namespace vht::ui

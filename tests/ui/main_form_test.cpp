@@ -1,0 +1,423 @@
+// The main window on the real resource pack, offscreen, with the context in a temporary
+// launcher folder and no pipeline running: the message table as the window answers it
+// (the game button and the asset pages follow the published view, progress reaches the
+// shown page, a pause changes both), the close request and its options, the endpoint
+// through which a second start and the game reach the window, and pictures of the
+// window in four languages for a person to look at.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "base/file_util.h"
+#include "base/thread_registry.h"
+#include "base/worker_thread.h"
+#include "context/launcher_context.h"
+#include "context/local_files.h"
+#include "context/window_messages.h"
+#include "kit/button.h"
+#include "kit/embedded_pack.h"
+#include "kit/kit_fixture.h"
+#include "kit/progress.h"
+#include "kit/resources.h"
+#include "kit/skin_pack.h"
+#include "kit/ui_thread.h"
+#include "platform/message_endpoint.h"
+#include "support/temp_dir.h"
+#include "system/game_windows.h"
+#include "ui/dialogs/box_requests.h"
+#include "ui/dialogs/msg_box.h"
+#include "ui/dialogs/options_box.h"
+#include "ui/main/common_texts.h"
+#include "ui/main/main_form.h"
+#include "ui/settings/setting_form.h"
+#include "ui/setup/setup_path_form.h"
+#include "update/state.h"
+
+namespace vht::ui {
+namespace {
+
+using kit::test::Drain;
+
+constexpr int64_t kGiB = int64_t{1} << 30;
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+template <typename W>
+W* OpenWindow() {
+  for (kit::Window* window : kit::Window::OpenWindows()) {
+    if (auto* found = dynamic_cast<W*>(window)) return found;
+  }
+  return nullptr;
+}
+
+// Runs the UI thread's queue until `done` or about ten seconds have passed.
+template <typename Done>
+bool DrainUntil(Done done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+void Click(kit::Window* window, kit::Control* control) {
+  ASSERT_TRUE(control && control->IsShownInTree());
+  QTest::mouseClick(window, Qt::LeftButton, {}, control->Rect().center());
+  Drain();
+}
+
+StateSummary State(StateType type, bool isGame) { return {true, static_cast<int32_t>(type), isGame, 0}; }
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::test::App();
+    kit::SetTextAntiAlias(true);
+    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    CreateDirectoryTree(dir / "run");
+    ASSERT_NE(kit::LoadSkinResources({"/nonexistent", "/nonexistent", kit::EmbeddedResourcePack()}),
+              kit::PackSource::kNone);
+    ui_ = std::make_unique<kit::UiThread>();
+    CreateDirectoryTree(dir / "launcher/save");
+  }
+  void TearDown() override {
+    for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
+    Drain();
+    if (worker_) worker_->Stop();
+    context.reset();
+    ui_.reset();
+  }
+
+  // A launcher folder whose settings exist already (not a first launch) unless `firstLaunch`.
+  void MakeContext(bool firstLaunch, const std::string& settingsJson = "{}") {
+    if (!firstLaunch) dir.Write("launcher/save/" + std::string(kUserSettingsFile), settingsJson);
+    context = std::make_unique<LauncherContext>(dir / "launcher", dir / "launcher");
+    context->Initialize();
+    UserSettings settings = context->SettingsSnapshot();
+    settings.gamePath = dir / "game";
+    context->ApplySettings(settings);
+  }
+  MainForm* Open(const std::string& language = "en") {
+    if (!context) MakeContext(false);
+    EXPECT_TRUE(kit::Resources::Instance().Start("resources/", "themes/default", language));
+    LoadLauncherCommonConfig(*context);
+    auto* form = new MainForm(*context, PipelinePoster());
+    EXPECT_TRUE(form->Create(nullptr, "Launcher"));
+    form->show();
+    Drain();
+    return form;
+  }
+  // The worker that delivers answers to the game.
+  void StartWorker() {
+    worker_ = std::make_unique<WorkerThread>(kWorkerThread, nullptr, nullptr);
+    ASSERT_TRUE(worker_->Start());
+  }
+  // As the pipeline publishes a state, then tells the window.
+  void Publish(MainForm* form, StateSummary current, StateSummary preDownload = {}) {
+    context->PublishPipeline(current, preDownload);
+    form->SendMessage(kMsgRefreshStatus);
+    Drain();
+  }
+  void InstallGame() { dir.Write("game/" + std::string(system::kGameExecutableName), "#!/bin/sh\n"); }
+
+  static kit::Button* GameButton(MainForm* form) { return form->Find<kit::Button>("btn_game"); }
+  static int AssetPage(MainForm* form) { return form->Find<kit::TabBox>("tab_assets")->CurrentIndex(); }
+  template <typename T>
+  static T* InPage(MainForm* form, const char* name) {
+    return dynamic_cast<T*>(form->Assets().Shown()->FindByName(name));
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<LauncherContext> context;
+  std::unique_ptr<kit::UiThread> ui_;
+  std::unique_ptr<WorkerThread> worker_;
+};
+
+struct ButtonCase {
+  const char* what;
+  bool installed;
+  bool unfinished;
+  StateSummary current;
+  const char* textId;
+  bool enabled;
+  int page;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.what; }
+
+class GameButtonTest : public MainFormTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(GameButtonTest, FollowsThePublishedPipeline) {
+  const ButtonCase& c = GetParam();
+  MakeContext(false);
+  if (c.installed) InstallGame();
+  if (c.unfinished) dir.Write("game/" + std::string(kTempGameMapFile), "{}");
+  // A box shown earlier keeps an unfinished download from resuming by itself.
+  context->messageBoxShown = true;
+  MainForm* form = Open();
+  Publish(form, c.current);
+  EXPECT_EQ(GameButton(form)->TextId(), c.textId);
+  EXPECT_EQ(GameButton(form)->Text(), kit::Resources::Instance().Text(c.textId));
+  EXPECT_EQ(GameButton(form)->IsEnabled(), c.enabled);
+  EXPECT_EQ(AssetPage(form), c.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GameButtonTest,
+    ::testing::Values(
+        ButtonCase{"not_installed", false, false, {}, "STRING_GET_GAME", true, 1},
+        ButtonCase{"installed_idle", true, false, State(StateType::kEnterGame, true), "STRING_START_GAME", true, 0},
+        ButtonCase{"unfinished_download", true, true, State(StateType::kEnterGame, true),
+                   "STRING_DOWNLOAD_CONTINUE", true, 0},
+        ButtonCase{"first_install_cut_off", false, true, {}, "STRING_DOWNLOAD_CONTINUE", true, 0},
+        ButtonCase{"launcher_check", true, false, State(StateType::kPrepare, false), "STRING_START_GAME", false, 3},
+        ButtonCase{"game_download", false, false, State(StateType::kDownloadFiles, true), "STRING_START_GAME",
+                   false, 2},
+        ButtonCase{"game_error_is_idle", true, false, State(StateType::kException, true), "STRING_START_GAME",
+                   true, 0}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(MainFormTest, StartsWithTitlesAndTheDisabledStartButton) {
+  context = nullptr;
+  MakeContext(false);
+  context->worker.localGameVersionDisplay = "2.14.7";
+  context->PublishPipeline(State(StateType::kPrepare, false), {});
+  MainForm* form = Open();
+  EXPECT_EQ(form->Find<kit::Label>("wnd_title")->Text(), kit::Resources::Instance().Text("STRING_GAME_TITLE"));
+  EXPECT_EQ(form->Find<kit::Label>("text_version")->Text(), QStringLiteral("2.14.7"));
+  EXPECT_FALSE(form->Find<kit::Label>("text_title_main")->Text().isEmpty());
+  EXPECT_EQ(GameButton(form)->TextId(), "STRING_START_GAME");
+  EXPECT_FALSE(GameButton(form)->IsEnabled());
+  EXPECT_GT(form->Find<kit::Box>("jump_links")->Count(), 0);
+  // The pre-download column shows that nothing is offered.
+  EXPECT_EQ(form->Find<kit::TabBox>("tab_predlc")->Count(), 1);
+}
+
+TEST_F(MainFormTest, DownloadPageShowsSizesSpeedTimeAndPause) {
+  MainForm* form = Open();
+  Publish(form, State(StateType::kDownloadFiles, true));
+  ASSERT_EQ(AssetPage(form), 2);
+  EXPECT_EQ(InPage<kit::Label>(form, "text_download_time")->Text(),
+            kit::Resources::Instance().Text("STRING_RESOURCE_WAITING"));
+
+  form->SendMessage(kMsgDownloadProgress, 4 * kGiB, kGiB);
+  auto* info = InPage<kit::Label>(form, "text_download_info");
+  EXPECT_TRUE(info->Text().contains(QStringLiteral("25.00% ( 1.00G/ 4.00G)"))) << info->Text().toStdString();
+  EXPECT_EQ(InPage<kit::Progress>(form, "progress")->Value(), 25);
+  // Done above total is not believed; total 0 fills the bar and keeps the line.
+  form->SendMessage(kMsgDownloadProgress, kGiB, 2 * kGiB);
+  EXPECT_EQ(InPage<kit::Progress>(form, "progress")->Value(), 25);
+  form->SendMessage(kMsgDownloadProgress, 0, 0);
+  EXPECT_EQ(InPage<kit::Progress>(form, "progress")->Value(), 100);
+  EXPECT_TRUE(info->Text().contains(QStringLiteral("25.00%")));
+
+  form->SendMessage(kMsgDownloadSpeed, 3725, 5 * kMiB);
+  EXPECT_TRUE(InPage<kit::Label>(form, "text_download_speed")->Text().contains(QStringLiteral(" 5.00M")));
+  EXPECT_TRUE(InPage<kit::Label>(form, "text_download_time")->Text().contains(QStringLiteral("01:02:05")));
+
+  auto* control = InPage<kit::Button>(form, "btn_download_ctrl");
+  const QSize size = control->Rect().size();
+  form->SendMessage(kMsgDownloadPauseState, 0, 1);
+  EXPECT_TRUE(InPage<kit::Label>(form, "text_download_speed")->Text().contains(QStringLiteral("0.00KB")));
+  EXPECT_EQ(GameButton(form)->TextId(), "STRING_DLC_PAUSED");
+  EXPECT_EQ(GameButton(form)->Text(), kit::Resources::Instance().Text("STRING_DLC_PAUSED"));
+  form->LayoutNow();
+  EXPECT_EQ(control->Rect().size(), size);
+  form->SendMessage(kMsgDownloadPauseState, 0, 0);
+  EXPECT_EQ(GameButton(form)->TextId(), "STRING_START_GAME");
+
+  // The apply step hides the pause button and moves the bar.
+  form->SendMessage(kMsgCheckProgress, 0, 70);
+  EXPECT_FALSE(control->IsVisible());
+  EXPECT_EQ(InPage<kit::Progress>(form, "progress")->Value(), 70);
+}
+
+TEST_F(MainFormTest, TurkishPutsThePercentSignFirst) {
+  MakeContext(false, R"({"languageType": 10})");
+  MainForm* form = Open("tr");
+  Publish(form, State(StateType::kDownloadFiles, true));
+  form->SendMessage(kMsgDownloadProgress, 8 * kMiB, kMiB);
+  EXPECT_TRUE(InPage<kit::Label>(form, "text_download_info")->Text().contains(QStringLiteral("%12.50 (")))
+      << InPage<kit::Label>(form, "text_download_info")->Text().toStdString();
+}
+
+TEST_F(MainFormTest, CheckAndSetupPages) {
+  MainForm* form = Open();
+  Publish(form, State(StateType::kCheckVersion, true));
+  ASSERT_EQ(AssetPage(form), 3);
+  form->SendMessage(kMsgCheckProgress, 0, 64);
+  EXPECT_EQ(InPage<kit::Progress>(form, "progress")->Value(), 64);
+  // Progress for a page that is not shown goes nowhere.
+  form->SendMessage(kMsgDownloadProgress, 100, 50);
+  EXPECT_EQ(InPage<kit::Progress>(form, "progress")->Value(), 64);
+
+  Publish(form, {});
+  ASSERT_EQ(AssetPage(form), 1);
+  // A path reads left to right also inside a right-to-left line.
+  EXPECT_EQ(InPage<kit::Label>(form, "text_set_path")->Text(),
+            QChar(0x2066) + QString::fromStdString(dir / "game") + QChar(0x2069));
+  EXPECT_EQ(InPage<kit::Label>(form, "text_title")->Text(), kit::Resources::Instance().Text("STRING_SET_PATH"));
+}
+
+TEST_F(MainFormTest, SettingsOpenOverTheWindowAndHidingClosesThem) {
+  MainForm* form = Open();
+  Click(form, form->FindControl("btn_settings"));
+  ASSERT_NE(OpenWindow<SettingForm>(), nullptr);
+  EXPECT_FALSE(form->isEnabled());
+  form->SendMessage(kMsgHideToTray);
+  EXPECT_TRUE(DrainUntil([] { return OpenWindow<SettingForm>() == nullptr; }));
+  EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(MainFormTest, InstallPageChoosesTheFolderInTheInstallPathDialog) {
+  MainForm* form = Open();
+  Publish(form, {});
+  ASSERT_EQ(AssetPage(form), 1);
+  Click(form, InPage<kit::Button>(form, "btn_set_path"));
+  auto* dialog = OpenWindow<SetupPathForm>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(form->isEnabled());
+  dialog->close();
+  EXPECT_TRUE(DrainUntil([] { return OpenWindow<SetupPathForm>() == nullptr; }));
+  // Cancelled: nothing was created for an install.
+  EXPECT_FALSE(DirectoryExists(dir / "game"));
+}
+
+// A first launch's close button asks how to close; `option` is the name of the answer
+// chosen ("0" tray, "1" exit).
+void AnswerFirstClose(MainForm* form, const char* option) {
+  Click(form, form->FindControl("btn_close"));
+  auto* options = OpenWindow<OptionsBox>();
+  ASSERT_NE(options, nullptr);
+  Click(options, options->FindControl(option));
+  Click(options, options->FindControl("btn_ok"));
+}
+
+TEST_F(MainFormTest, FirstCloseAsksOnceAndExitIsRemembered) {
+  MakeContext(true);
+  AnswerFirstClose(Open(), "1");
+  ASSERT_TRUE(DrainUntil([] { return OpenWindow<MainForm>() == nullptr; }));
+  EXPECT_FALSE(context->SettingsSnapshot().closeToHide);
+  EXPECT_TRUE(context->exitRequested);
+  EXPECT_FALSE(context->HasMainWindow());
+}
+
+TEST_F(MainFormTest, TrayChoiceHidesAndIsNotAskedAgain) {
+  MakeContext(true);
+  MainForm* form = Open();
+  AnswerFirstClose(form, "0");
+  ASSERT_TRUE(DrainUntil([form] { return !form->isVisible() || form->isMinimized(); }));
+  EXPECT_TRUE(context->SettingsSnapshot().closeToHide);
+  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+
+  form->showNormal();
+  Drain();
+  Click(form, form->FindControl("btn_close"));
+  EXPECT_EQ(OpenWindow<OptionsBox>(), nullptr);
+  EXPECT_TRUE(!form->isVisible() || form->isMinimized());
+}
+
+TEST_F(MainFormTest, ClosingDuringADownloadAsksWithCancelInFront) {
+  MakeContext(false);
+  MainForm* form = Open();
+  Publish(form, State(StateType::kDownloadFiles, true));
+  form->close();  // the system close
+  Drain();
+  auto* box = OpenWindow<MsgBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Find<kit::Label>("content")->Text(),
+            kit::Resources::Instance().Text("STRING_CLOSE_CONFIRM_FOR_DOWNLOAD"));
+  Click(box, box->FindControl("btn_no"));
+  ASSERT_TRUE(DrainUntil([] { return OpenWindow<MsgBox>() == nullptr; }));
+  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+
+  form->close();
+  Drain();
+  box = OpenWindow<MsgBox>();
+  ASSERT_NE(box, nullptr);
+  Click(box, box->FindControl("btn_yes"));
+  EXPECT_TRUE(DrainUntil([] { return OpenWindow<MainForm>() == nullptr; }));
+}
+
+TEST_F(MainFormTest, SecondStartBringsTheHiddenWindowBack) {
+  MainForm* form = Open();
+  ASSERT_TRUE(form->IsListening());
+  form->SendMessage(kMsgHideToTray);
+  Drain();
+  ASSERT_TRUE(!form->isVisible() || form->isMinimized());
+  // What a second launcher start sends.
+  ASSERT_TRUE(platform::SendFrame(kLauncherInstanceName, {kMsgShowMainWindow, 0, 0, {}}));
+  EXPECT_TRUE(DrainUntil([form] { return form->isVisible() && !form->isMinimized(); }));
+  // Other processes cannot close the launcher: the exit is dropped, the show after it
+  // on the same connection still arrives.
+  form->SendMessage(kMsgHideToTray);
+  Drain();
+  ASSERT_TRUE(platform::SendFrames(kLauncherInstanceName,
+                                   {{kMsgExitLauncher, 0, 0, {}}, {kMsgShowMainWindow, 0, 0, {}}}));
+  EXPECT_TRUE(DrainUntil([form] { return form->isVisible() && !form->isMinimized(); }));
+  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+}
+
+TEST_F(MainFormTest, TheGameIsAnswered) {
+  StartWorker();
+  MainForm* form = Open();
+  ASSERT_TRUE(form->IsListening());
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<platform::Frame> heard;
+  const int64_t gameId = 4242;
+  auto game = platform::MessageEndpoint::Listen(system::GameEndpointName(gameId), [&](const platform::Frame& f) {
+    std::lock_guard lock(mutex);
+    heard.push_back(f);
+    arrived.notify_all();
+  });
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(platform::SendFrames(kLauncherInstanceName, {{kMsgGameHello, 0, gameId, {}},
+                                                           {kMsgGameAskPreDownloadState, 0, 0, {}},
+                                                           {kMsgGameAskPreDownloadSize, 0, 0, {}},
+                                                           {kMsgGameAskPreDownloadSpeed, 0, 0, {}},
+                                                           {kMsgGamePing, 0, 0, {}}}));
+  DrainUntil([&] {
+    std::lock_guard lock(mutex);
+    return heard.size() >= 4;
+  });
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(heard.size(), 4u);
+  const uint32_t expected[] = {kMsgPreDownloadState, kMsgPreDownloadSize, kMsgPreDownloadSpeed, kMsgGamePing};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(heard[i].message, expected[i]);
+    EXPECT_EQ(heard[i].wParam, 0u);
+    EXPECT_EQ(heard[i].lParam, 0);
+  }
+  EXPECT_EQ(context->gameWindows.Ids(), std::vector<int64_t>{gameId});
+}
+
+// Pictures for a person to look at: the window as a player sees it at the start, in
+// the install page, and downloading, in four languages.
+TEST_F(MainFormTest, RendersInFourLanguages) {
+  const char* root = std::getenv("VHT_BUILD_DIR");
+  const std::string folder = JoinPath(root ? root : ".", "screens/main");
+  CreateDirectoryTree(folder);
+  MakeContext(false);
+  context->worker.localGameVersionDisplay = "2.14.7.1203";
+  for (const char* language : {"en", "zh_CN", "ar", "th"}) {
+    MainForm* form = Open(language);
+    Publish(form, {});
+    EXPECT_TRUE(form->RenderToImage(1.0).save(QString::fromStdString(JoinPath(folder, std::string("setup_") + language + ".png"))));
+    Publish(form, State(StateType::kDownloadFiles, true));
+    form->SendMessage(kMsgDownloadProgress, 3600 * kMiB, 1530 * kMiB);
+    form->SendMessage(kMsgDownloadSpeed, 206, 8 * kMiB + 431 * 1024);
+    EXPECT_TRUE(form->RenderToImage(1.0).save(QString::fromStdString(JoinPath(folder, std::string("download_") + language + ".png"))));
+    form->Close();
+    Drain();
+  }
+}
+
+}  // namespace
+}  // namespace vht::ui
