@@ -106,7 +106,9 @@ class LauncherJourneyTest : public testing::TestWithParam<JourneyCase> {
 
   // The script the journey runs once the first release is installed.
   std::string BetweenScript() {
-    std::string script = "set -e\n'" + bin + "/make_game_release' '" + (dir / "releases/2") + "' 2 >/dev/null\n'" +
+    // Patches for the changed files, and new content (a voice bank) as a whole file.
+    std::string script = "set -e\n'" + bin + "/make_game_release' '" + (dir / "releases/2") + "' 2 >/dev/null\n" +
+                         "head -c 3000000 /dev/urandom > '" + (dir / "releases/2/TARN_Data/voices.bank") + "'\n'" +
                          bin + "/vhtctl' publish --out '" + nginx.root() + "/tree' --base-url '" + base +
                          "' --game '" + (dir / "releases/2") + "' --version " + test::FixtureGameVersion(2) +
                          " --from '" + (dir / "releases/1") + "' --from-version " + test::FixtureGameVersion(1) + "\n";
@@ -115,14 +117,14 @@ class LauncherJourneyTest : public testing::TestWithParam<JourneyCase> {
   }
 
   void MakeLauncherFolder(const JourneyCase& c) {
-    ASSERT_TRUE(CopyFileOver(bin + "/launcher_journey", home + "/launcher"));
     dir.Write("home/save/" + std::string(kEnvironmentFile), R"({"GateURLs": [")" + base + R"("]})");
+    ASSERT_TRUE(CopyFileOver(bin + "/launcher_journey", home + "/launcher"));
     // A speed limit keeps the install on screen for a few seconds.
     Json::Value settings;
     settings["languageType"] = c.languageType;
     settings["gamePath"] = game;
     settings["downloadLimit"] = true;
-    settings["downloadSpeed"] = 400;
+    settings["downloadSpeed"] = 1000;
     ASSERT_TRUE(WriteJsonFile(home + "/save/" + kUserSettingsFile, settings));
   }
 
@@ -141,6 +143,7 @@ class LauncherJourneyTest : public testing::TestWithParam<JourneyCase> {
     ::setenv("VHT_GAME_RECORD", (dir / "game.json").c_str(), 1);
     ::setenv("VHT_GAME_EXIT_AFTER_MS", "30000", 1);
     pid_t pid = test::SpawnProgram({home + "/launcher"}, dir / "out.txt", dir / "err.txt");
+    if (pid <= 0) return -1;
     std::atomic<bool> ended = false;
     std::thread watchdog([&] {
       auto until = std::chrono::steady_clock::now() + kLongestJourney;
@@ -168,7 +171,7 @@ TEST_P(LauncherJourneyTest, InstallUpdateAndPlayThroughTheWindows) {
   const JourneyCase& c = GetParam();
   const std::string prefix = std::string(c.language) + "_" + std::to_string(c.scalePercent);
   ASSERT_TRUE(Publish(1, 0)) << dir.Read("publish.log");
-  MakeLauncherFolder(c);
+  ASSERT_NO_FATAL_FAILURE(MakeLauncherFolder(c));
 
   const int code = RunJourney(c, prefix);
   const std::string errors = dir.Read("err.txt");
@@ -185,7 +188,8 @@ TEST_P(LauncherJourneyTest, InstallUpdateAndPlayThroughTheWindows) {
   Json::Value record;
   ASSERT_TRUE(ReadJsonFile(dir / "game.json", &record)) << errors;
   EXPECT_EQ(record["argv"][0].asString(), game + "/TARN.exe");
-  ::kill(static_cast<pid_t>(record["pid"].asInt64()), SIGTERM);
+  const pid_t gamePid = static_cast<pid_t>(record["pid"].asInt64());
+  if (gamePid > 0) ::kill(gamePid, SIGTERM);
   // The game asked its three questions and was answered.
   const std::string output = dir.Read("out.txt");
   for (const char* answer : {"pre-download state", "pre-download size", "pre-download speed"}) {

@@ -17,7 +17,7 @@
 namespace vht::journey {
 namespace {
 
-constexpr int kPollMs = 100;
+constexpr int kPollMs = 50;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -54,17 +54,22 @@ void Journey::Poll() {
     return;
   }
   Step& step = steps_[next_];
+  const int64_t now = TickCount();
   if (!step.ready()) {
-    if (TickDelta(stepStartMs_, TickCount()) > step.timeoutSeconds * 1000LL) {
+    readySinceMs_ = -1;
+    if (TickDelta(stepStartMs_, now) > step.timeoutSeconds * 1000LL) {
       Fail("step \"" + step.name + "\" did not come within " +
            std::to_string(step.timeoutSeconds) + " s");
     }
     return;
   }
+  if (readySinceMs_ < 0) readySinceMs_ = now;
+  if (TickDelta(readySinceMs_, now) < step.settleMs) return;
+  readySinceMs_ = -1;
   std::fprintf(stderr, "journey: %s\n", step.name.c_str());
   if (step.shot) Grab(step.name);
   ++next_;
-  stepStartMs_ = TickCount();
+  stepStartMs_ = now;
   if (step.act) step.act();
 }
 

@@ -37,6 +37,9 @@ struct Step {
   std::function<void()> act;    // after the screen grab; may be empty
   int timeoutSeconds = 60;
   bool shot = true;
+  // How long the condition must hold before the grab: a window just shown needs a
+  // moment until the X server shows it.
+  int settleMs = 0;
 };
 
 // The journey's steps, in order.
@@ -55,6 +58,7 @@ class Journey : public QObject {
   std::vector<Step> steps_;
   size_t next_ = 0;
   int64_t stepStartMs_ = 0;
+  int64_t readySinceMs_ = -1;  // when the current step's condition began to hold
   QTimer timer_;
 };
 

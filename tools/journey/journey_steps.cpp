@@ -111,9 +111,9 @@ std::vector<Step> PlayerJourney(const JourneyOptions& options) {
   return {
       {"first_start",
        [] { return AssetPage() == kPageSetup && IsClickable(kMainClass, "btn_set_path"); },
-       [] { Click(kMainClass, "btn_set_path"); }, 120},
+       [] { Click(kMainClass, "btn_set_path"); }, 120, true, 400},
       {"install_path", [] { return IsClickable(kInstallPathClass, "btn_ok"); },
-       [] { Click(kInstallPathClass, "btn_ok"); }},
+       [] { Click(kInstallPathClass, "btn_ok"); }, 60, true, 400},
       {"installing", Downloading, nullptr, 120},
       {"installed",
        [] { return AssetPage() == kPageNone && IsClickable(kMainClass, "btn_game"); },
@@ -123,10 +123,11 @@ std::vector<Step> PlayerJourney(const JourneyOptions& options) {
        },
        300},
       {"updating", Downloading, nullptr, 120},
+      // Hidden to the tray, or minimised where the desktop has no tray.
       {"game_running",
        [] {
          kit::Window* main = OpenWindow(kMainClass);
-         return main != nullptr && !main->isVisible();
+         return main != nullptr && (!main->isVisible() || main->isMinimized());
        },
        nullptr, 300},
       {"game_answered",
