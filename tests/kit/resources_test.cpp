@@ -108,6 +108,21 @@ TEST(ArchiveTest, RefusesDamagedArchivesAndEntries) {
   EXPECT_FALSE(archive->Read("x.txt", &out));
 }
 
+// An entry whose headers claim 4 GiB is refused before anything is allocated for it
+// (the reader used to make room for whatever an entry claimed).
+TEST(ArchiveTest, RefusesAnEntryClaimingMoreThanAnyResource) {
+  vht::test::TempDir dir;
+  std::string bytes = MakeZip(dir / "pack.zip", {{"x.txt", "hello", false}});
+  const std::string claimed = "\xF0\xFF\xFF\xFF";
+  bytes.replace(22, 4, claimed);                                  // local header
+  bytes.replace(bytes.find("PK\x01\x02") + 24, 4, claimed);       // central directory
+  auto archive = ResourceArchive::FromMemory(bytes);
+  ASSERT_TRUE(archive);
+  std::string out;
+  EXPECT_FALSE(archive->Read("x.txt", &out));
+  EXPECT_LT(out.capacity(), size_t{1} << 20);
+}
+
 class PackSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
