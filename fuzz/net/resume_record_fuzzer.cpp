@@ -1,7 +1,8 @@
 // libFuzzer target over resume records ("<file>.cfg" beside a partial download). The
 // input is the record; the partial file beside it has a fixed digest and a size of three
-// chunks and a bit. Ranges that load lie inside the file, and what the writer makes of
-// them loads back the same.
+// chunks and a bit. Ranges that load lie inside the file without overlapping, and
+// what the writer makes of them loads back the same.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<net::ChunkRecord> ranges;
   if (!net::LoadResume(file, kDigest, kFileSize, &ranges)) return 0;
   if (ranges.empty()) __builtin_trap();
-  for (const net::ChunkRecord& range : ranges) {
+  std::vector<net::ChunkRecord> sorted = ranges;
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const net::ChunkRecord& range = sorted[i];
     if (range.begin < 0 || range.begin > range.end || range.end >= kFileSize) __builtin_trap();
+    if (i > 0 && range.begin <= sorted[i - 1].end) __builtin_trap();  // ranges share no byte
   }
   net::SaveResume(file, kDigest, ranges);
   std::vector<net::ChunkRecord> again;
