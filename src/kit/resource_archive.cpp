@@ -93,9 +93,13 @@ std::vector<std::string> ResourceArchive::EntryNames() const {
   std::vector<std::string> names;
   unzFile zip = zip_->handle;
   for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
-    char name[1024];
-    if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof(name), nullptr, 0, nullptr, 0) == UNZ_OK) {
-      names.emplace_back(name);
+    // minizip terminates a name only when the buffer has room beyond it: size it exactly.
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) continue;
+    std::string name(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(zip, nullptr, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                nullptr, 0) == UNZ_OK) {
+      names.push_back(std::move(name));
     }
   }
   return names;

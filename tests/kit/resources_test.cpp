@@ -123,6 +123,17 @@ TEST(ArchiveTest, RefusesAnEntryClaimingMoreThanAnyResource) {
   EXPECT_LT(out.capacity(), size_t{1} << 20);
 }
 
+// Names are as long as the archive says (the listing used to read a name of 1024 bytes
+// or more past the end of its buffer).
+TEST(ArchiveTest, ListsNamesOfAnyLength) {
+  vht::test::TempDir dir;
+  const std::string longName = "resources/" + std::string(1100, 'n');
+  auto archive = ResourceArchive::FromMemory(
+      MakeZip(dir / "pack.zip", {{"short.txt", "a", false}, {longName, "b", true}}));
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->EntryNames(), (std::vector<std::string>{"short.txt", longName}));
+}
+
 class PackSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
