@@ -2,7 +2,6 @@
 // as a patch file as downloaded (envelope first), and as an inner block wrapped in an
 // envelope here, so that mutations reach the control walk without having to keep a zlib
 // stream intact. The appliers must agree: both succeed with the same bytes or both fail.
-#include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +12,7 @@
 
 #include "patch/memory_patch_applier.h"
 #include "patch/streaming_patch_applier.h"
+#include "support/fuzz_files.h"
 
 namespace {
 
@@ -30,31 +30,14 @@ std::string ReadAll(const std::string& path, bool* exists) {
   return bytes;
 }
 
-void WriteAll(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) __builtin_trap();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) __builtin_trap();
-  std::fclose(f);
-}
-
-// A folder with a fixed old file, made once per run (in memory-backed /dev/shm where it
-// exists, since every input writes and reads a few small files) and removed at exit.
+// The fixed old file and the names each input writes, in the scratch folder.
 struct Workspace {
   Workspace() {
-    std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/vht-patch-fuzz-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
-    folder = pattern;
     std::string old;
     for (int i = 0; i < 1500; ++i) old += static_cast<char>((i * 37) ^ (i >> 3));
-    WriteAll(Path("old"), old.data(), old.size());
+    vht::fuzz::WriteBytes(Path("old"), old);
   }
-  ~Workspace() {
-    for (const char* name : {"old", "patch", "streaming", "memory"}) ::unlink(Path(name).c_str());
-    ::rmdir(folder.c_str());
-  }
-  std::string Path(const char* name) const { return folder + "/" + name; }
-
-  std::string folder;
+  std::string Path(const char* name) const { return vht::fuzz::ScratchPath(std::string("patch/") + name); }
 };
 
 const Workspace& TheWorkspace() {
@@ -93,10 +76,10 @@ std::vector<uint8_t> Envelope(const uint8_t* inner, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Workspace& w = TheWorkspace();
-  WriteAll(w.Path("patch"), data, size);
+  vht::fuzz::WriteBytes(w.Path("patch"), std::string_view(reinterpret_cast<const char*>(data), size));
   ApplyBothAndCompare(w);
   std::vector<uint8_t> envelope = Envelope(data, size);
-  WriteAll(w.Path("patch"), envelope.data(), envelope.size());
+  vht::fuzz::WriteBytes(w.Path("patch"), std::string_view(reinterpret_cast<const char*>(envelope.data()), envelope.size()));
   ApplyBothAndCompare(w);
   return 0;
 }

@@ -16,7 +16,15 @@ bool ParseJson(std::string_view text, Json::Value* out, std::string* error) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
   Json::Value value;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+  bool parsed;
+  try {
+    parsed = reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+  } catch (const Json::Exception& e) {
+    // The reader throws instead of reporting when nesting passes its stack limit.
+    parsed = false;
+    errors = e.what();
+  }
+  if (!parsed) {
     if (error) *error = errors;
     return false;
   }

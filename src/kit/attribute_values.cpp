@@ -1,5 +1,6 @@
 #include "kit/attribute_values.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vht::kit {
@@ -23,7 +24,9 @@ int ParseInt(std::string_view text, int fallback) {
   text = Trim(text);
   int value = fallback;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? value : fallback;
+  if (error == std::errc::result_out_of_range) value = text.front() == '-' ? -kMaxSkinNumber : kMaxSkinNumber;
+  else if (error != std::errc() || end != text.data() + text.size()) return fallback;
+  return std::clamp(value, -kMaxSkinNumber, kMaxSkinNumber);
 }
 
 bool ParseBool(std::string_view text) {

@@ -25,6 +25,9 @@ struct Length {
   static Length Fixed(int v) { return {kFixed, v}; }
 };
 
+// Skin numbers are clamped to ±kMaxSkinNumber: no window comes near it, and the
+// arithmetic on them (right edges, sums in the layout) then cannot overflow.
+inline constexpr int kMaxSkinNumber = 1 << 24;
 int ParseInt(std::string_view text, int fallback = 0);
 bool ParseBool(std::string_view text);
 Length ParseLength(std::string_view text);

@@ -9,6 +9,10 @@
 namespace vht::kit {
 namespace {
 
+// The pack's largest resource is a fraction of this; an entry claiming more is damaged
+// or hostile, and reading it would allocate whatever it claims.
+constexpr ZPOS64_T kMaxEntrySize = ZPOS64_T{16} << 20;
+
 // minizip reads through these callbacks from a byte buffer; the stream is a cursor.
 struct MemoryStream {
   const std::string* bytes;
@@ -89,9 +93,13 @@ std::vector<std::string> ResourceArchive::EntryNames() const {
   std::vector<std::string> names;
   unzFile zip = zip_->handle;
   for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
-    char name[1024];
-    if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof(name), nullptr, 0, nullptr, 0) == UNZ_OK) {
-      names.emplace_back(name);
+    // minizip terminates a name only when the buffer has room beyond it: size it exactly.
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) continue;
+    std::string name(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(zip, nullptr, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                nullptr, 0) == UNZ_OK) {
+      names.push_back(std::move(name));
     }
   }
   return names;
@@ -101,7 +109,8 @@ bool ResourceArchive::Read(std::string_view path, std::string* out) const {
   unzFile zip = zip_->handle;
   if (unzLocateFile(zip, std::string(path).c_str(), 1) != UNZ_OK) return false;
   unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+      info.uncompressed_size > kMaxEntrySize) {
     return false;
   }
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;

@@ -13,6 +13,10 @@ namespace vht::kit {
 namespace {
 
 constexpr int kMaxIncludeDepth = 8;
+// A damaged or hostile pack must neither exhaust the stack with deep nesting nor,
+// through includes that include themselves several times, grow a layout without bound.
+constexpr int kMaxNesting = 64;
+constexpr int kMaxElements = 10000;
 
 AttributeList ReadAttributes(const QXmlStreamAttributes& attributes) {
   AttributeList list;
@@ -76,6 +80,7 @@ std::unique_ptr<Control> SkinBuilder::BuildFile(const std::string& themePath,
 
 std::unique_ptr<Control> SkinBuilder::BuildText(std::string_view xml,
                                                 AttributeList* windowAttributes) {
+  ResetLimits();
   Reader reader;
   reader.xml.addData(QByteArray(xml.data(), qsizetype(xml.size())));
   if (!reader.xml.readNextStartElement()) {
@@ -89,8 +94,8 @@ std::unique_ptr<Control> SkinBuilder::BuildText(std::string_view xml,
   } else {
     root = BuildElement(reader, 0);
   }
-  if (reader.xml.hasError()) {
-    error_ = reader.xml.errorString().toStdString();
+  if (reader.xml.hasError() || overLimit_) {
+    if (!overLimit_) error_ = reader.xml.errorString().toStdString();
     return nullptr;
   }
   return root;
@@ -102,6 +107,7 @@ bool SkinBuilder::FillFile(const std::string& themePath, Box* target) {
     error_ = "missing fragment " + themePath;
     return false;
   }
+  ResetLimits();
   Reader reader;
   reader.xml.addData(QByteArray::fromStdString(text));
   if (!reader.xml.readNextStartElement()) {
@@ -110,8 +116,8 @@ bool SkinBuilder::FillFile(const std::string& themePath, Box* target) {
   }
   target->ApplyAttributes(ReadAttributes(reader.xml.attributes()));
   BuildChildren(reader, target, 0);
-  if (reader.xml.hasError()) {
-    error_ = reader.xml.errorString().toStdString();
+  if (reader.xml.hasError() || overLimit_) {
+    if (!overLimit_) error_ = reader.xml.errorString().toStdString();
     return false;
   }
   return true;
@@ -133,7 +139,22 @@ std::unique_ptr<Control> SkinBuilder::BuildInclude(const std::string& source, in
   return BuildElement(reader, depth + 1);
 }
 
+void SkinBuilder::ResetLimits() {
+  elements_ = 0;
+  nesting_ = 0;
+  overLimit_ = false;
+}
+
+bool SkinBuilder::WithinLimits(Reader& reader) {
+  if (!overLimit_ && nesting_ >= kMaxNesting) error_ = "layout nested too deep";
+  if (!overLimit_ && ++elements_ > kMaxElements) error_ = "layout has too many controls";
+  overLimit_ = overLimit_ || nesting_ >= kMaxNesting || elements_ > kMaxElements;
+  if (overLimit_) reader.xml.raiseError();  // stops this file's reading at once
+  return !overLimit_;
+}
+
 std::unique_ptr<Control> SkinBuilder::BuildElement(Reader& reader, int depth) {
+  if (!WithinLimits(reader)) return nullptr;
   const std::string tag = reader.xml.name().toString().toStdString();
   const AttributeList attributes = ReadAttributes(reader.xml.attributes());
   if (tag == "Include") {
@@ -148,7 +169,9 @@ std::unique_ptr<Control> SkinBuilder::BuildElement(Reader& reader, int depth) {
     return nullptr;
   }
   control->ApplyAttributes(attributes);
+  ++nesting_;
   BuildChildren(reader, control.get(), depth);
+  --nesting_;
   return control;
 }
 

@@ -43,10 +43,17 @@ class SkinBuilder {
   std::unique_ptr<Control> BuildElement(Reader& reader, int depth);
   std::unique_ptr<Control> BuildInclude(const std::string& source, int depth);
   void BuildChildren(Reader& reader, Control* parent, int depth);
+  void ResetLimits();
+  // Counts the element being read against the nesting and size limits; past them, the
+  // build is refused (with the reason in `error_`).
+  bool WithinLimits(Reader& reader);
 
   std::string folder_;
   ControlFactory custom_;
   std::string error_;
+  int elements_ = 0;
+  int nesting_ = 0;
+  bool overLimit_ = false;
 };
 
 }  // namespace vht::kit

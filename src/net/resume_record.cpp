@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -27,6 +28,17 @@ bool ReadRecord(const std::string& localPath, Json::Value* record) {
 bool RecordHasDigest(const Json::Value& record, const std::string& md5) {
   std::string recorded;
   return TakeString(record, "md5", &recorded) && recorded == md5;
+}
+
+// The ranges of one download never share a byte; a record whose ranges overlap is
+// damaged, and following it would fetch and count bytes twice.
+bool RangesOverlap(std::vector<ChunkRecord> ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const ChunkRecord& a, const ChunkRecord& b) { return a.begin < b.begin; });
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].begin <= ranges[i - 1].end) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -64,7 +76,7 @@ bool LoadResume(const std::string& localPath, const std::string& md5, int64_t fi
     }
     found.push_back(chunk);
   }
-  if (found.empty()) {
+  if (found.empty() || RangesOverlap(found)) {
     DiscardDownload(localPath);
     return false;
   }

@@ -44,8 +44,8 @@ std::string ResumePath(const std::string& localPath);
 
 // Reads the outstanding ranges of `localPath`. A file at the record's name that is not a
 // record is left alone and yields nothing. A record for another digest, with nothing
-// outstanding or with a range outside [0, fileSize) is discarded together with the
-// partial file, so that the file is fetched afresh.
+// outstanding, with a range outside [0, fileSize) or with ranges that overlap is
+// discarded together with the partial file, so that the file is fetched afresh.
 bool LoadResume(const std::string& localPath, const std::string& md5, int64_t fileSize,
                 std::vector<ChunkRecord>* ranges);
 // True when a file that is not a record sits at the record's name of `localPath`.

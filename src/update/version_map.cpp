@@ -24,7 +24,10 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
   Json::Value root;
   if (!ParseJson(text, &root, error)) return false;
   map->clear();
-  const Json::Value& list = root.isObject() && root.isMember("list") ? root["list"] : root;
+  // A flat map may hold a file named "list" at the top: its entry carries a string "md5",
+  // which the "list" member of the other layout never does.
+  const bool listLayout = root.isObject() && root["list"].isObject() && !root["list"]["md5"].isString();
+  const Json::Value& list = listLayout ? root["list"] : root;
   if (!list.isObject()) return true;
   for (auto it = list.begin(); it != list.end(); ++it) {
     const Json::Value& member = *it;

@@ -60,6 +60,20 @@ TEST(JsonTest, ReaderAcceptsTrailingCommasAndReportsErrors) {
   EXPECT_FALSE(error.empty());
 }
 
+// Nesting deeper than the JSON library's limit (1000 levels) makes it throw; a gate
+// answer or a local file of a thousand brackets is an error text, not the end of the
+// process.
+TEST(JsonTest, NestingBeyondTheReadersLimitIsAnError) {
+  Json::Value v(7);
+  std::string error;
+  for (const std::string& text : {std::string(1100, '['), "{\"a\":" + std::string(1100, '[')}) {
+    EXPECT_FALSE(ParseJson(text, &v, &error));
+    EXPECT_NE(error.find("stackLimit"), std::string::npos) << error;
+    EXPECT_EQ(v, Json::Value(7));
+  }
+  ASSERT_TRUE(ParseJson(std::string(500, '[') + std::string(500, ']'), &v));
+}
+
 TEST(JsonTest, WriterIndentsWithOneTab) {
   Json::Value v;
   v["list"]["x"]["md5"] = "abc";

@@ -1,6 +1,7 @@
 // Layout results of the control tree as tables: fixed, auto and stretching sizes,
 // margins, padding, gaps, alignment, floats, min/max, tab pages, scrolled lists and
-// right-to-left mirroring; plus lookups of missing controls.
+// right-to-left mirroring; plus lookups of missing controls and layouts too deep or too
+// large to build.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "kit/button.h"
 #include "kit/kit_fixture.h"
 #include "kit/list_box.h"
+#include "kit/skin_builder.h"
 
 namespace vht::kit::test {
 namespace {
@@ -155,6 +157,46 @@ TEST(LayoutLookup, IncludeInsertsAnotherLayout) {
   auto* inner = window->Find<Button>("inner");
   ASSERT_TRUE(inner);
   EXPECT_EQ(inner->Rect(), QRect(0, 10, 60, 30));
+}
+
+// A layout from a damaged or hostile pack is refused instead of exhausting the stack
+// (deep nesting) or, through includes that include themselves several times, building
+// ten to the eighth controls.
+TEST(LayoutLimits, TooDeepOrSelfMultiplyingLayoutsAreRefused) {
+  SkinFolder skin;
+  std::string includes;
+  for (int i = 0; i < 10; ++i) includes += R"(<Include source="many.xml"/>)";
+  skin.Write("themes/default/test/many.xml", "<VBox>" + includes + "</VBox>");
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "<VBox>";
+  for (int i = 0; i < 20000; ++i) deep += "</VBox>";
+  for (const std::string& body : {deep, "<VBox>" + includes + "</VBox>"}) {
+    SkinBuilder builder("test", nullptr);
+    EXPECT_EQ(builder.BuildText(body, nullptr), nullptr);
+    EXPECT_NE(builder.Error().find("layout"), std::string::npos) << builder.Error();
+  }
+  std::string leaves;
+  for (int i = 0; i < 10; ++i) leaves += R"(<Include source="leaf.xml"/>)";
+  skin.Write("themes/default/test/ten.xml", "<VBox>" + leaves + "</VBox>");
+  skin.Write("themes/default/test/leaf.xml", "<Label/>");
+  SkinBuilder builder("test", nullptr);
+  EXPECT_NE(builder.BuildText(R"(<VBox><Include source="ten.xml"/><Include source="ten.xml"/></VBox>)", nullptr),
+            nullptr) << builder.Error();
+}
+
+// Skin numbers beyond any screen are clamped, so that the arithmetic on them (a
+// rectangle's right edge, sums in the layout) cannot overflow.
+TEST(LayoutLimits, NumbersBeyondAnyScreenAreClamped) {
+  EXPECT_EQ(ParseInt("2147483647"), kMaxSkinNumber);
+  EXPECT_EQ(ParseInt(" -2147483648 "), -kMaxSkinNumber);
+  EXPECT_EQ(ParseInt("1234"), 1234);
+  EXPECT_EQ(ParseRectPoints("0,0,-2147483648,2147483647"),
+            QRect(QPoint(0, 0), QPoint(-kMaxSkinNumber - 1, kMaxSkinNumber - 1)));
+  SkinFolder skin;
+  std::unique_ptr<TestWindow> window(CreateTestWindow(
+      skin, R"(<VBox><Control name="far" float="true" pos="0,0,-2147483648,-2147483648" margin="2147483647,0,2147483647,0"/></VBox>)"));
+  ASSERT_TRUE(window);
+  EXPECT_NE(window->FindControl("far"), nullptr);
 }
 
 TEST(LayoutLookup, FragmentFillsAList) {

@@ -108,6 +108,32 @@ TEST(ArchiveTest, RefusesDamagedArchivesAndEntries) {
   EXPECT_FALSE(archive->Read("x.txt", &out));
 }
 
+// An entry whose headers claim 4 GiB is refused before anything is allocated for it
+// (the reader used to make room for whatever an entry claimed).
+TEST(ArchiveTest, RefusesAnEntryClaimingMoreThanAnyResource) {
+  vht::test::TempDir dir;
+  std::string bytes = MakeZip(dir / "pack.zip", {{"x.txt", "hello", false}});
+  const std::string claimed = "\xF0\xFF\xFF\xFF";
+  bytes.replace(22, 4, claimed);                                  // local header
+  bytes.replace(bytes.find("PK\x01\x02") + 24, 4, claimed);       // central directory
+  auto archive = ResourceArchive::FromMemory(bytes);
+  ASSERT_TRUE(archive);
+  std::string out;
+  EXPECT_FALSE(archive->Read("x.txt", &out));
+  EXPECT_LT(out.capacity(), size_t{1} << 20);
+}
+
+// Names are as long as the archive says (the listing used to read a name of 1024 bytes
+// or more past the end of its buffer).
+TEST(ArchiveTest, ListsNamesOfAnyLength) {
+  vht::test::TempDir dir;
+  const std::string longName = "resources/" + std::string(1100, 'n');
+  auto archive = ResourceArchive::FromMemory(
+      MakeZip(dir / "pack.zip", {{"short.txt", "a", false}, {longName, "b", true}}));
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->EntryNames(), (std::vector<std::string>{"short.txt", longName}));
+}
+
 class PackSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -119,6 +119,12 @@ TEST_F(ResumeRecordTest, StaleRecordsDiscardThePartialFileAndOtherFilesAreLeftAl
           "infoList": [{"index": 0, "begin": 0, "end": 200}]})", 100, false},
       {"negative begin", R"({"md5": "0123456789abcdef0123456789abcdef",
           "infoList": [{"index": 0, "begin": -5, "end": 10}]})", 100, false},
+      // Ranges of one download never share a byte; overlapping ones would be fetched
+      // and counted twice.
+      {"overlapping ranges", R"({"md5": "0123456789abcdef0123456789abcdef",
+          "infoList": [{"index": 0, "begin": 0, "end": 60}, {"index": 1, "begin": 50, "end": 99}]})", 100, false},
+      {"the same range twice", R"({"md5": "0123456789abcdef0123456789abcdef",
+          "infoList": [{"index": 1, "begin": 70, "end": 99}, {"index": 1, "begin": 70, "end": 99}]})", 100, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

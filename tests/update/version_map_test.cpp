@@ -45,6 +45,17 @@ TEST(VersionMapTest, ServerLayoutPutsEntriesAndVersionAtTheTop) {
   EXPECT_EQ(back, files);
 }
 
+// A release may hold a file named "list" at its top; both layouts keep it as a file
+// (the flat one used to be read as a map whose list was that file's entry, so nothing).
+TEST(VersionMapTest, AFileNamedListReadsBackFromBothLayouts) {
+  const VersionMap files{{"list", {"0123456789abcdef0123456789abcdef", 7}}, {"a/x", {"aa", 1}}};
+  VersionMap server = Parse(FormatServerVersionMap(files, "1_0_2"));
+  EXPECT_EQ(VersionOf(server), "1_0_2");
+  server.erase(kVersionKey);
+  EXPECT_EQ(server, files);
+  EXPECT_EQ(Parse(FormatVersionMap(files, "1_0_2")), files);
+}
+
 TEST(VersionMapTest, RefusesBadTextAndPathsOutsideTheFolder) {
   // Text that is not JSON leaves the map as it was; parsed text replaces it.
   struct Case { const char* text; bool ok; bool keepsOld; };
