@@ -9,6 +9,7 @@
 #include "context/local_files.h"
 #include "context/pre_download_view.h"
 #include "update/installed_versions.h"
+#include "update/states/enter_game_state.h"
 #include "update/states/pre_download_state.h"
 #include "update/states/state_factory.h"
 #include "update/transitions.h"
@@ -301,6 +302,12 @@ void Pipeline::ScheduleTick(int64_t delayMs) {
                                   Tick();
                                 }),
                        std::max<int64_t>(delayMs, 0) * 1000);
+}
+
+bool Pipeline::LookForNextReleaseNow() {
+  if (!current_ || current_->GetType() != StateType::kEnterGame) return false;
+  static_cast<EnterGameState&>(*current_).CheckNextReleaseNow();
+  return true;
 }
 
 // While the pre-download fetches, the panel and the game read its figures; they stay

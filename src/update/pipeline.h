@@ -104,6 +104,9 @@ class Pipeline {
   // pauses or continues its transfers, or starts it again once it has stopped.
   bool ConfirmPreDownload(bool inDialog);
   bool TogglePreDownloadPause();
+  // While the chain rests in the idle state: asks now whether a next release can be
+  // pre-downloaded, as its timer would. False when the chain is elsewhere.
+  bool LookForNextReleaseNow();
 
   // The handle for other threads (and for answers that come back on them).
   PipelinePoster Poster() const { return PipelinePoster(weak_.Token(), const_cast<Pipeline*>(this)); }

@@ -199,6 +199,11 @@ void EnterGameState::Update() {
   if (TickDelta(lastPreDownloadCheck_, now) < periods_.preDownloadCheck) return;
   if (pipeline().context().worker.localGameVersion.empty()) return;
   lastPreDownloadCheck_ = now;
+  CheckNextReleaseNow();
+}
+
+void EnterGameState::CheckNextReleaseNow() {
+  if (checkStep_ != kIdle || pipeline().context().worker.localGameVersion.empty()) return;
   BaseUrlsKept kept(pipeline().downloads(), pipeline().preDownload() != nullptr);
   StartBackgroundChain();
 }

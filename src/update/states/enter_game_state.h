@@ -35,6 +35,10 @@ class EnterGameState : public State {
                       const std::string& message) override;
   int64_t MillisUntilNextTick() const override;
 
+  // Runs the background chain now unless a request of it is in flight (front ends that
+  // look for the next release once, without waiting for the timer).
+  void CheckNextReleaseNow();
+
  private:
   bool OfferLauncherRestart();
   void StartGame();
