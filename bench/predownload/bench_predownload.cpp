@@ -7,6 +7,8 @@
 // with the cap at CAP KB/s over loopback, the content bytes nginx sent over the run's
 // time against the cap. Prints the figures and their ratios.
 //   bench_predownload [SIZE_MIB] [RATE_MB_S] [CAP_KB_S] [FILES]     (default 48 8 2000 8)
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -168,6 +170,10 @@ int main(int argc, char** argv) {
   if (argc > 3) options.capKBps = std::atoll(argv[3]);
   if (argc > 4) options.files = std::max<int64_t>(std::atoll(argv[4]), 1);
   vht::test::TempDir work;
+  // A runtime folder of its own: a launcher running elsewhere does not hold vhtctl back.
+  vht::CreateDirectoryTree(work / "run");
+  ::chmod((work / "run").c_str(), 0700);
+  ::setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
   vht::test::NginxServer nginx;
   std::string error;
   if (!nginx.Start(&error)) {

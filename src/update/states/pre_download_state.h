@@ -68,7 +68,6 @@ class PreDownloadState : public State {
   int32_t step_ = kEnded;
   int32_t remaining_ = 0;
   bool hasWork_ = false;
-  bool probing_ = false;
 };
 
 // The pipeline's questions about the next release.
