@@ -53,6 +53,15 @@ class TestWindow : public Window {
   void OnBecameTopWindow() override { ++topWindowChanges; }
 };
 
+// Stands in for the launcher's main window as the owner of dialogs (the pack's message
+// box layout gives it a body).
+class OwnerWindow : public Window {
+ public:
+  std::string SkinFolder() const override { return "msgbox"; }
+  std::string SkinFile() const override { return "skin.xml"; }
+  std::string WindowClassName() const override { return "Owner"; }
+};
+
 // A test-name-safe form of a case description ("fixed size" → "fixed_size").
 std::string CaseName(const std::string& what);
 

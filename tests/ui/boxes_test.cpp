@@ -26,14 +26,7 @@ namespace vht::ui {
 namespace {
 
 using kit::test::Drain;
-
-// Stands in for the launcher's main window as the owner of the boxes.
-class OwnerWindow : public kit::Window {
- public:
-  std::string SkinFolder() const override { return "msgbox"; }
-  std::string SkinFile() const override { return "skin.xml"; }
-  std::string WindowClassName() const override { return "Owner"; }
-};
+using kit::test::OwnerWindow;
 
 template <typename Box>
 Box* OpenBox() {
