@@ -62,6 +62,18 @@ class OwnerWindow : public Window {
   std::string WindowClassName() const override { return "Owner"; }
 };
 
+// The first open window of type T that is not closing, or null.
+template <typename T>
+T* FindOpenWindow() {
+  for (Window* window : Window::OpenWindows()) {
+    if (auto* found = dynamic_cast<T*>(window); found && !found->IsClosing()) return found;
+  }
+  return nullptr;
+}
+
+// Clicks the middle of the named control, which must be shown.
+void Click(Window* window, const char* name);
+
 // A test-name-safe form of a case description ("fixed size" → "fixed_size").
 std::string CaseName(const std::string& what);
 

@@ -41,15 +41,10 @@ namespace vht::ui {
 namespace {
 
 using kit::test::Drain;
+using kit::test::Click;
+using kit::test::FindOpenWindow;
 using kit::test::OwnerWindow;
 
-template <typename T>
-T* OpenWindow() {
-  for (kit::Window* window : kit::Window::OpenWindows()) {
-    if (auto* found = dynamic_cast<T*>(window); found && !found->IsClosing()) return found;
-  }
-  return nullptr;
-}
 
 QString LabelText(kit::Window* window, const char* name) {
   auto* label = window->Find<kit::Label>(name);
@@ -83,7 +78,7 @@ class DialogsTest : public ::testing::Test {
 
   SettingForm* OpenSettings() {
     OpenSettingForm(*owner, context, PipelinePoster(), [this](bool confirmed) { settingAnswers.push_back(confirmed); });
-    SettingForm* form = OpenWindow<SettingForm>();
+    SettingForm* form = FindOpenWindow<SettingForm>();
     if (!form) return nullptr;
     QApplication::setActiveWindow(form);  // the edits take the keyboard only in the active window
     form->LayoutNow();
@@ -91,7 +86,7 @@ class DialogsTest : public ::testing::Test {
   }
   SetupPathForm* OpenSetup() {
     OpenSetupPathForm(*owner, context, PipelinePoster(), [this](int answer) { setupAnswers.push_back(answer); });
-    SetupPathForm* form = OpenWindow<SetupPathForm>();
+    SetupPathForm* form = FindOpenWindow<SetupPathForm>();
     if (form) form->LayoutNow();
     return form;
   }
@@ -122,12 +117,6 @@ class DialogsTest : public ::testing::Test {
  private:
   std::unique_ptr<kit::UiThread> ui_;
 };
-
-void Click(kit::Window* window, const char* name) {
-  kit::Control* control = window->FindControl(name);
-  ASSERT_TRUE(control && control->IsShownInTree()) << name;
-  QTest::mouseClick(window, Qt::LeftButton, {}, control->Rect().center());
-}
 
 void FinishScroll(kit::ListBox* pages) {
   for (int i = 0; i < 1000 && pages->Animate(50); ++i) {
@@ -198,7 +187,7 @@ TEST_F(DialogsTest, SettingsConfirmAppliesAndSavesTheEditsCancelDropsThem) {
       Drain();
       const bool confirmed = std::string(close) == "btn_confirm";
       EXPECT_EQ(settingAnswers, std::vector<bool>{confirmed});
-      EXPECT_EQ(OpenWindow<SettingForm>(), nullptr);
+      EXPECT_EQ(FindOpenWindow<SettingForm>(), nullptr);
       EXPECT_TRUE(owner->isEnabled());
       UserSettings saved;
       ASSERT_TRUE(LoadUserSettings(dir / "save/EnvConfig.json", &saved));
@@ -285,14 +274,14 @@ TEST_F(DialogsTest, EnterInTheDownloadSpeedKeepsTheWindowOpenButConfirmsElsewher
     QTest::keyClick(edit->Field(), Qt::Key_Return);
     Drain();
     const bool keepsOpen = std::string(name) == "text_speed";
-    EXPECT_EQ(OpenWindow<SettingForm>() != nullptr, keepsOpen);
+    EXPECT_EQ(FindOpenWindow<SettingForm>() != nullptr, keepsOpen);
     if (keepsOpen) {
       EXPECT_EQ(form->FocusControl(), nullptr);
       EXPECT_TRUE(settingAnswers.empty());
       form->SetFocusControl(edit);
       QTest::keyClick(edit->Field(), Qt::Key_Escape);
       Drain();
-      EXPECT_EQ(OpenWindow<SettingForm>(), form) << "Escape in the edit only leaves it";
+      EXPECT_EQ(FindOpenWindow<SettingForm>(), form) << "Escape in the edit only leaves it";
       form->Cancel();
       Drain();
     } else {
@@ -410,7 +399,7 @@ TEST_F(DialogsTest, RepairClosesTheWindowAsCancelled) {
   ShowPage(form, 1);
   Click(form, "btn_repair_game");
   Drain();
-  EXPECT_EQ(OpenWindow<SettingForm>(), nullptr);
+  EXPECT_EQ(FindOpenWindow<SettingForm>(), nullptr);
   EXPECT_EQ(settingAnswers, std::vector<bool>{false});
   EXPECT_FALSE(context.SettingsSnapshot().closeToHide);
 }
@@ -431,7 +420,7 @@ TEST_F(DialogsTest, GameFolderIsTakenAtOnceOnlyWhenItHoldsTheGame) {
   Click(form, "btn_find_game");
   AnswerPicker(form, empty);
   EXPECT_EQ(context.SettingsSnapshot().gamePath, before);
-  auto* box = OpenWindow<MsgBox>();
+  auto* box = FindOpenWindow<MsgBox>();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(LabelText(box, "content"), kit::Resources::Instance().Text("STRING_ERROR_INVALID_GAME_PATH"));
   box->Close();
@@ -508,7 +497,7 @@ TEST_F(DialogsTest, InstallDialogAnswersOnceForEveryWayOfClosing) {
     c.close(form);
     Drain();
     EXPECT_EQ(setupAnswers, std::vector<int>{c.answer});
-    EXPECT_EQ(OpenWindow<SetupPathForm>(), nullptr);
+    EXPECT_EQ(FindOpenWindow<SetupPathForm>(), nullptr);
     EXPECT_TRUE(owner->isEnabled());
   }
 }
@@ -540,7 +529,7 @@ TEST_F(DialogsTest, InstallDialogRefusesAFolderWhoseSpaceCannotBeTold) {
   CreateDirectoryTree(dir / "elsewhere");
   Click(form, "btn_change");
   AnswerPicker(form, dir / "elsewhere");
-  auto* box = OpenWindow<MsgBox>();
+  auto* box = FindOpenWindow<MsgBox>();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(LabelText(box, "content"),
             QStringLiteral("Unable to calculate available disk space. Select another directory."));
@@ -572,7 +561,7 @@ struct SpaceBox {
 
 SpaceBox ShownBox() {
   Drain();
-  auto* box = OpenWindow<MsgBox>();
+  auto* box = FindOpenWindow<MsgBox>();
   if (!box) return {"<no box>", {}, {}};
   auto visibleText = [box](const char* name) {
     auto* button = box->Find<kit::Button>(name);
