@@ -265,6 +265,27 @@ TEST_F(MainFormTest, CheckAndSetupPages) {
   EXPECT_EQ(InPage<kit::Label>(form, "text_title")->Text(), kit::Resources::Instance().Text("STRING_SET_PATH"));
 }
 
+TEST_F(MainFormTest, ALanguageChosenInTheSettingsAppliesWhenTheWindowIsOnTopAgain) {
+  MainForm* form = Open();
+  const QString englishHeadline = form->Find<kit::Label>("text_title_main")->Text();
+  form->SendMessage(kMsgTopWindowChanged);
+  Drain();
+  EXPECT_EQ(kit::Resources::Instance().LanguageCode(), "en");
+
+  UserSettings edited = context->SettingsSnapshot();
+  edited.languageType = 13;  // Arabic
+  context->ApplySettings(edited);
+  form->SendMessage(kMsgTopWindowChanged);
+  Drain();
+  EXPECT_EQ(kit::Resources::Instance().LanguageCode(), "ar");
+  EXPECT_EQ(context->UiLanguageCode(), "ar");
+  EXPECT_FALSE(context->languageChanged);
+  EXPECT_TRUE(form->IsRightToLeft());
+  EXPECT_EQ(form->Find<kit::Label>("wnd_title")->Text(), kit::Resources::Instance().Text("STRING_GAME_TITLE"));
+  EXPECT_NE(form->Find<kit::Label>("text_title_main")->Text(), englishHeadline);
+  EXPECT_EQ(GameButton(form)->Text(), kit::Resources::Instance().Text(GameButton(form)->TextId()));
+}
+
 TEST_F(MainFormTest, SettingsOpenOverTheWindowAndHidingClosesThem) {
   MainForm* form = Open();
   Click(form, form->FindControl("btn_settings"));
