@@ -63,7 +63,12 @@ class MainForm : public kit::Window {
   void OnClosed() override;
 
  private:
+  void SetUpCaptionAndTitles();
+  void SetUpGameButtonAndAssets();
+  void ConnectToOthers();
   void ListenForOtherProcesses();
+  bool HandleTransferMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+  bool HandleGameMessage(uint32_t message, int64_t lParam);
   void ShowMainWindow(uint64_t wParam, int64_t lParam);
   void HideToTray();
   void Exit();
