@@ -6,6 +6,8 @@
 // window in four languages for a person to look at.
 #include <QTest>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,7 +29,9 @@
 #include "kit/resources.h"
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
+#include "platform/instance_lock.h"
 #include "platform/message_endpoint.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 #include "system/game_windows.h"
 #include "ui/dialogs/box_requests.h"
@@ -383,6 +387,23 @@ TEST_F(MainFormTest, SecondStartBringsTheHiddenWindowBack) {
                                    {{kMsgExitLauncher, 0, 0, {}}, {kMsgShowMainWindow, 0, 0, {}}}));
   EXPECT_TRUE(DrainUntil([form] { return form->isVisible() && !form->isMinimized(); }));
   EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+}
+
+// The launcher executable started again while this window holds the instance lock.
+TEST_F(MainFormTest, TheLauncherStartedAgainBringsThisWindowForwardAndExits) {
+  auto lock = platform::InstanceLock::TryAcquire(kLauncherInstanceName);
+  ASSERT_NE(lock, nullptr);
+  MainForm* form = Open();
+  form->showMinimized();
+  Drain();
+  ASSERT_TRUE(form->isMinimized());
+  const std::string launcher = JoinPath(std::getenv("VHT_BUILD_DIR"), "bin/launcher");
+  const int64_t pid = platform::StartProcess(launcher, {}, {});
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid_t(pid), &status, 0), pid_t(pid));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(DrainUntil([form] { return form->isVisible() && !form->isMinimized(); }));
 }
 
 TEST_F(MainFormTest, TheGameIsAnswered) {
