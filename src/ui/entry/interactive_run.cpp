@@ -110,6 +110,8 @@ int RunWindows(LauncherContext& context, Relaunch& relaunch) {
     form->CenterWindow();
     form->ShowWindow(true);
     QApplication::exec();
+    // The closed window deletes itself once the loop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   } else {
     std::fputs("launcher: the main window's layout cannot be built\n", stderr);
     delete form;

@@ -236,6 +236,8 @@ void MainForm::AnswerGame(uint32_t message, uint64_t wParam, int64_t lParam) {
 void MainForm::ShowMainWindow(uint64_t wParam, int64_t lParam) {
   if (isMinimized()) showNormal();
   ShowWindow(true);
+  // Hidden by its click, the close button never saw the pointer leave.
+  if (auto* close = Find<kit::Button>("btn_close")) close->OnMouseLeave();
   if (IsBusy()) return;
   if (wParam == 1) {
     poster_.Post([play = lParam == 1](Pipeline& pipeline) { pipeline.RestartUpdate(play, false); });
