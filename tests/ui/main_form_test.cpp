@@ -33,6 +33,7 @@
 #include "platform/message_endpoint.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "system/game_process.h"
 #include "system/game_windows.h"
 #include "ui/dialogs/box_requests.h"
 #include "ui/dialogs/msg_box.h"
@@ -235,6 +236,11 @@ TEST_F(MainFormTest, DownloadPageShowsSizesSpeedTimeAndPause) {
   EXPECT_EQ(control->Rect().size(), size);
   form->SendMessage(kMsgDownloadPauseState, 0, 0);
   EXPECT_EQ(GameButton(form)->TextId(), "STRING_START_GAME");
+  // A refresh that saw the pause before its message came keeps the text to return to.
+  form->SendMessage(kMsgDownloadPauseState, 0, 1);
+  form->SendMessage(kMsgDownloadPauseState, 0, 1);
+  form->SendMessage(kMsgDownloadPauseState, 0, 0);
+  EXPECT_EQ(GameButton(form)->TextId(), "STRING_START_GAME");
 
   // The apply step hides the pause button and moves the bar.
   form->SendMessage(kMsgCheckProgress, 0, 70);
@@ -267,6 +273,21 @@ TEST_F(MainFormTest, CheckAndSetupPages) {
   EXPECT_EQ(InPage<kit::Label>(form, "text_set_path")->Text(),
             QChar(0x2066) + QString::fromStdString(dir / "game") + QChar(0x2069));
   EXPECT_EQ(InPage<kit::Label>(form, "text_title")->Text(), kit::Resources::Instance().Text("STRING_SET_PATH"));
+}
+
+TEST_F(MainFormTest, ASecondGameIsRefused) {
+  InstallGame();
+  MainForm* form = Open();
+  Publish(form, State(StateType::kEnterGame, true));
+  ASSERT_TRUE(GameButton(form)->IsEnabled());
+  auto game = platform::InstanceLock::TryAcquire(system::kGameInstanceLock);
+  ASSERT_NE(game, nullptr);
+  Click(form, GameButton(form));
+  auto* box = OpenWindow<MsgBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Find<kit::Label>("content")->Text(),
+            kit::Resources::Instance().Text("STRING_ERROR_EXCEED_MAX_GAME_INSTANCE"));
+  EXPECT_FALSE(box->FindControl("btn_no")->IsVisible());
 }
 
 TEST_F(MainFormTest, ALanguageChosenInTheSettingsAppliesWhenTheWindowIsOnTopAgain) {

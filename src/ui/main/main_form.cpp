@@ -369,10 +369,12 @@ void MainForm::OnPauseState(bool paused) {
   page->OnPauseState(paused);
   if (!gameButton_) return;
   if (paused) {
-    savedGameButtonTextId_ = gameButton_->TextId();
+    // A refresh that saw the pause first has already put the paused text up.
+    if (gameButton_->TextId() != kDownloadPaused) savedGameButtonTextId_ = gameButton_->TextId();
     gameButton_->SetTextId(kDownloadPaused);
   } else {
-    gameButton_->SetTextId(savedGameButtonTextId_);
+    // A busy pipeline's button says "start" whenever nothing was saved.
+    gameButton_->SetTextId(savedGameButtonTextId_.empty() ? kStartGame : savedGameButtonTextId_);
   }
 }
 
