@@ -70,12 +70,27 @@ struct RemoteConfig {
   bool forceLauncherUpdate = false;
 };
 
+// The next release and its pre-download, as the worker last saw them.
 struct PreDownloadFields {
-  std::string version;
-  std::vector<std::string> versions;
-  bool requested = false;
-  bool paused = false;
-  int64_t size = 0;
+  std::string version;                // the next release
+  std::vector<std::string> versions;  // folders below the pre-download folder
+  bool requested = false;             // the player asked for the pre-download
+  bool paused = false;                // the transfer was paused when it was last toggled
+  int64_t size = 0;                   // bytes the offer would fetch
+  // The panel page the pipeline last asked for (0 none, 1 offer, 2 downloading,
+  // 3 finished) and the code sent with it (on page 2: 0 checking, 1 downloading,
+  // -1 stopped by an update pass).
+  int32_t page = 0;
+  int32_t pageCode = 0;
+  // An unfinished pre-download of `version` exists: the offer continues it without the
+  // confirmation dialog.
+  bool started = false;
+  // The download step's figures as last measured; kept when it stops.
+  int64_t totalBytes = 0;
+  int64_t doneBytes = 0;
+  int64_t secondsLeft = 0;
+  int64_t bytesPerSecond = 0;
+  bool transferPaused = false;  // the download manager holds its transfers
 };
 
 // The pipeline's fields; the worker resets them when a pass restarts.

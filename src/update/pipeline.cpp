@@ -7,7 +7,10 @@
 #include "base/thread_registry.h"
 #include "base/tick.h"
 #include "context/local_files.h"
+#include "context/pre_download_view.h"
 #include "update/installed_versions.h"
+#include "update/states/enter_game_state.h"
+#include "update/states/pre_download_state.h"
 #include "update/states/state_factory.h"
 #include "update/transitions.h"
 
@@ -94,6 +97,7 @@ void Pipeline::Tick() {
   if (current_) current_->Update();
   AdvanceFinishedStates();
   if (preDownload_) preDownload_->Update();
+  if (preDownload_ && preDownload_->outcome() != Outcome::kPending) StopPreDownload();
   downloads_.Pump();
   AdvanceFinishedStates();
   Publish();
@@ -169,9 +173,40 @@ void Pipeline::StopPreDownload() {
   Publish();
 }
 
-namespace {
+void Pipeline::StopPreDownloadForUpdate() {
+  if (preDownload_ && preDownload_->GetType() == StateType::kPreDownload) {
+    static_cast<PreDownloadState&>(*preDownload_).StopForUpdate();
+  }
+  StopPreDownload();
+}
 
-}  // namespace
+bool Pipeline::IsUpdateBusyNow() const { return IsUpdateBusy(SummaryOf(current_.get())); }
+
+bool Pipeline::ConfirmPreDownload(bool inDialog) {
+  if (IsUpdateBusyNow()) return false;
+  context_.worker.preDownload.requested = true;
+  if (inDialog) {
+    net::LauncherEvent event;
+    event.step = "pre_install";
+    downloads_.Reports().ReportLauncher(event, false);
+  }
+  StartPreDownload(MakeState(*this, StateType::kPreDownload, Stage::kGame));
+  return true;
+}
+
+bool Pipeline::TogglePreDownloadPause() {
+  if (IsUpdateBusyNow()) return false;
+  PreDownloadFields& fields = context_.worker.preDownload;
+  if (preDownload_ && preDownload_->Step() == PreDownloadState::kDownload) {
+    downloads_.TogglePause();
+    fields.paused = downloads_.IsPaused();
+    return true;
+  }
+  fields.paused = false;
+  fields.requested = true;
+  StartPreDownload(MakeState(*this, StateType::kPreDownload, Stage::kGame));
+  return true;
+}
 
 // A result for a request whose state has been replaced by another type is dropped, and
 // so is every result that arrives after the pipeline is gone.
@@ -269,7 +304,28 @@ void Pipeline::ScheduleTick(int64_t delayMs) {
                        std::max<int64_t>(delayMs, 0) * 1000);
 }
 
+bool Pipeline::LookForNextReleaseNow() {
+  if (!current_ || current_->GetType() != StateType::kEnterGame) return false;
+  static_cast<EnterGameState&>(*current_).CheckNextReleaseNow();
+  return true;
+}
+
+// While the pre-download fetches, the panel and the game read its figures; they stay
+// as they were when it stops.
+void Pipeline::NotePreDownloadProgress() {
+  PreDownloadFields& fields = context_.worker.preDownload;
+  const bool downloading = preDownload_ && preDownload_->Step() == PreDownloadState::kDownload;
+  fields.transferPaused = downloading && downloads_.IsPaused();
+  if (!downloading) return;
+  fields.totalBytes = downloads_.TotalBytes();
+  fields.doneBytes = downloads_.DoneBytes();
+  fields.bytesPerSecond = downloads_.Stats().currentSpeed();
+  const int64_t left = fields.totalBytes - fields.doneBytes;
+  fields.secondsLeft = fields.bytesPerSecond > 0 && left >= 0 ? left / fields.bytesPerSecond : 0;
+}
+
 void Pipeline::Publish() {
+  NotePreDownloadProgress();
   context_.PublishPipeline(SummaryOf(current_.get()), SummaryOf(preDownload_.get()));
 }
 

@@ -94,6 +94,19 @@ class Pipeline {
   // Makes `state` the pre-download state unless one exists.
   void StartPreDownload(std::unique_ptr<State> state);
   void StopPreDownload();
+  // An update pass starts: a downloading pre-download stops for the next idle check to
+  // resume, any other stage of it just ends.
+  void StopPreDownloadForUpdate();
+
+  // The pre-download panel's buttons (posted from the UI thread). Both are refused while
+  // the main update is busy. Confirming the offer (`inDialog`: through the confirmation
+  // dialog) starts the pre-download the player asked for; the download page's button
+  // pauses or continues its transfers, or starts it again once it has stopped.
+  bool ConfirmPreDownload(bool inDialog);
+  bool TogglePreDownloadPause();
+  // While the chain rests in the idle state: asks now whether a next release can be
+  // pre-downloaded, as its timer would. False when the chain is elsewhere.
+  bool LookForNextReleaseNow();
 
   // The handle for other threads (and for answers that come back on them).
   PipelinePoster Poster() const { return PipelinePoster(weak_.Token(), const_cast<Pipeline*>(this)); }
@@ -128,7 +141,9 @@ class Pipeline {
   void ScheduleTick(int64_t delayMs);
   void ScheduleNextTick();
   void Publish();
+  void NotePreDownloadProgress();
   void ReadPreDownloadFolders();
+  bool IsUpdateBusyNow() const;
   template <typename Fn>
   auto RouteToCurrent(Fn deliver);
   template <typename Fn>

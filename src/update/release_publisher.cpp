@@ -307,6 +307,8 @@ std::string FormatPreDownloadAnswer(const PublishRequest& request) {
   return WriteJson(root);
 }
 
+std::string GameContentUrl(const std::string& baseUrl) { return ContentUrl(baseUrl, kGameContentFolder); }
+
 PublishResult PublishRelease(const PublishRequest& request) {
   std::string out = fs::absolute(request.outFolder).lexically_normal().string();
   if (out.size() > 1 && out.back() == '/') out.pop_back();

@@ -91,6 +91,10 @@ struct PublishResult {
 
 PublishResult PublishRelease(const PublishRequest& request);
 
+// The game content's base URL of a tree served at `baseUrl` (its "game/" folder): what
+// the current release's gate answers name when that tree holds the next release.
+std::string GameContentUrl(const std::string& baseUrl);
+
 // The gate's answers to "get/urls?key=…" and "pre_download?udid=…". `gameMapText` is
 // the game's version map as served, used when the request asks for "CDN".
 std::string FormatGateAnswer(const PublishRequest& request, const std::string& gameMapText);

@@ -28,14 +28,18 @@ std::string ErrorDetailLine(int32_t code, const std::string& text, const std::st
 
 void State::ShowError(const std::string& noKey, const std::string& yesKey,
                       OnceCallback<void(Pipeline&, bool)> onChoice) {
-  const std::string detail = ErrorDetailLine(errorCode, errorText, errorDetail);
+  ShowErrorWithDetail(PromptText::Literal(ErrorDetailLine(errorCode, errorText, errorDetail)), noKey, yesKey,
+                      std::move(onChoice));
+}
+
+void State::ShowErrorWithDetail(const PromptText& detail, const std::string& noKey, const std::string& yesKey,
+                                OnceCallback<void(Pipeline&, bool)> onChoice) {
   net::LauncherEvent event;
   event.actionType = "exception";
-  event.printInfo = detail;
+  event.printInfo = detail.key.empty() ? detail.literal : detail.key;
   pipeline_.downloads().Reports().ReportLauncher(event, true);
   pipeline_.context().worker.errorShown = true;
-  MessagePrompt prompt{PromptText::Key("STRING_ERROR_NOTICE"),
-                       PromptText::Key("STRING_ERROR_UPDATE"), PromptText::Literal(detail),
+  MessagePrompt prompt{PromptText::Key("STRING_ERROR_NOTICE"), PromptText::Key("STRING_ERROR_UPDATE"), detail,
                        PromptText::Key(noKey), PromptText::Key(yesKey)};
   // The answer comes on the prompter's thread; the choice runs on the worker.
   pipeline_.context().AskPlayer(

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/once_callback.h"
-
+#include "context/prompt.h"
 
 namespace vht {
 
@@ -99,6 +99,9 @@ class State {
   // when this state is gone by then. Reports the detail line as an "exception" event.
   void ShowError(const std::string& noKey, const std::string& yesKey,
                  OnceCallback<void(Pipeline&, bool)> onChoice);
+  // The same box with `detail` as its detail line (a language key or a literal).
+  void ShowErrorWithDetail(const PromptText& detail, const std::string& noKey, const std::string& yesKey,
+                           OnceCallback<void(Pipeline&, bool)> onChoice);
   // Asks the gate service for `path`; the answer reaches OnMemoryLoaded inside the call.
   void AskGate(const std::string& path);
   // The gate's address request for the installed game.

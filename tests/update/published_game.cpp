@@ -11,6 +11,7 @@ namespace vht::test {
 namespace {
 
 constexpr char kTree[] = "tree";
+constexpr char kNextTree[] = "next";  // the next release, served from a base URL of its own
 const std::string kGameTree = std::string(kTree) + "/" + kGameContentFolder + "/";
 
 VersionMap ParsedFile(const std::string& path) {
@@ -31,26 +32,42 @@ std::string PublishedGame::ReleaseFolder(int release) const {
 
 bool PublishedGame::Publish(int release, const std::vector<int>& from, int patchOption,
                             std::string* error, const std::optional<ReleaseSource>& launcher) {
+  return PublishInto(kTree, release, from, patchOption, launcher, {}, error);
+}
+
+bool PublishedGame::PublishNext(int next, int installed, int patchOption, std::string* error) {
+  return PublishInto(kNextTree, next, {installed}, patchOption, std::nullopt, {}, error) &&
+         PublishInto(kTree, installed, {}, patchOption, std::nullopt, {NextContentUrl()}, error);
+}
+
+bool PublishedGame::PublishInto(const std::string& tree, int release, const std::vector<int>& from,
+                                int patchOption, const std::optional<ReleaseSource>& launcher,
+                                const std::vector<std::string>& nextUrls, std::string* error) {
   const std::string executable = standInGame_ ? StandInGamePath() : "";
   for (int n : from) {
     if (!DirectoryExists(ReleaseFolder(n))) WriteGameRelease(ReleaseFolder(n), n, executable);
   }
   if (!DirectoryExists(ReleaseFolder(release))) WriteGameRelease(ReleaseFolder(release), release, executable);
   PublishRequest request;
-  request.outFolder = JoinPath(nginx_.root(), kTree);
-  request.baseUrl = GateUrl();
+  request.outFolder = JoinPath(nginx_.root(), tree);
+  request.baseUrl = nginx_.HttpUrl() + tree + "/";
   request.game = {ReleaseFolder(release), FixtureGameVersion(release), {}};
   for (int n : from) request.game.earlier.push_back({ReleaseFolder(n), FixtureGameVersion(n)});
   // Without a launcher release of its own the launcher finds itself current: no files.
   request.launcher = launcher ? *launcher : ReleaseSource{JoinPath(workFolder_, "launcher"), kDefaultVersion, {}};
   CreateDirectoryTree(request.launcher->folder);
   request.remote.patchOption = patchOption;
+  request.preDownloadUrls = nextUrls;
   PublishResult result = PublishRelease(request);
   *error = result.text;
   return result.code == kPublishOk;
 }
 
 std::string PublishedGame::GateUrl() const { return nginx_.HttpUrl() + kTree + "/"; }
+
+std::string PublishedGame::NextContentUrl() const {
+  return nginx_.HttpUrl() + kNextTree + "/" + kGameContentFolder + "/";
+}
 
 std::string PublishedGame::Served(const std::string& relative) const {
   std::string content;

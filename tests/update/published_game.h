@@ -34,7 +34,13 @@ class PublishedGame {
   bool Publish(int release, const std::vector<int>& from, int patchOption, std::string* error,
                const std::optional<ReleaseSource>& launcher = std::nullopt);
 
+  // Serves release `next` below "next/" with patches from release `installed`, and
+  // serves `installed` again as the current release whose gate answers ("pre_download"
+  // and "PreDlcAddr") name the next one's content.
+  bool PublishNext(int next, int installed, int patchOption, std::string* error);
+
   std::string GateUrl() const;                 // the gate's base URL
+  std::string NextContentUrl() const;          // the next release's content base URL
   std::string ReleaseFolder(int release) const;
   // What the content server serves now below "tree/game/": `relative` is a path there.
   std::string Served(const std::string& relative) const;
@@ -44,6 +50,10 @@ class PublishedGame {
   VersionMap ServedPatchList(int from) const;
 
  private:
+  bool PublishInto(const std::string& tree, int release, const std::vector<int>& from, int patchOption,
+                   const std::optional<ReleaseSource>& launcher, const std::vector<std::string>& nextUrls,
+                   std::string* error);
+
   const NginxServer& nginx_;
   std::string workFolder_;
   bool standInGame_;

@@ -1,7 +1,8 @@
 // vhtctl publish: turns a game release folder (and optionally a launcher release) into
 // the tree a plain web server serves as gate and content server, with patches from the
-// earlier releases named on the command line. Prints what it published; exit 0, 1 with
-// the reason, 2 on bad usage.
+// earlier releases named on the command line; its gate answers may name a next release
+// served from a base URL of its own for launchers to pre-download. Prints what it
+// published; exit 0, 1 with the reason, 2 on bad usage.
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -17,7 +18,8 @@ constexpr char kUsage[] =
     "usage: vhtctl publish --out TREE --base-url URL --game DIR --version F1_F2_F3\n"
     "         [--from DIR --from-version V]...\n"
     "         [--launcher DIR --launcher-version V [--launcher-from DIR --launcher-from-version V]...]\n"
-    "         [--patch-option N] [--activity-url URL] [--trans-to-game JSON] [--pre-download-url URL]...\n"
+    "         [--patch-option N] [--activity-url URL] [--trans-to-game JSON]\n"
+    "         [--next-base-url URL]... [--pre-download-url URL]...\n"
     "         [--force-launcher-update] [--pre-dlc-check] [--web-extra-param] [--gate-map]\n";
 
 ReleaseSource& Launcher(PublishRequest& request) {
@@ -78,6 +80,13 @@ const ValueOption kValueOptions[] = {
     {"--activity-url",
      [](PublishRequest& r, const std::string& v, std::string*) { r.remote.activityAddr = v; return true; }},
     {"--trans-to-game", &ParseTransToGame},
+    // The base URL of the tree that holds the next release (published on its own, with
+    // patches from this release): launchers pre-download its game content.
+    {"--next-base-url",
+     [](PublishRequest& r, const std::string& v, std::string*) {
+       r.preDownloadUrls.push_back(GameContentUrl(v));
+       return true;
+     }},
     {"--pre-download-url",
      [](PublishRequest& r, const std::string& v, std::string*) { r.preDownloadUrls.push_back(v); return true; }},
 };
@@ -145,6 +154,7 @@ void PrintSummary(const PublishResult& result, const PublishRequest& request) {
     }
   }
   std::printf("gate base URL (GateURLs): %s\n", request.baseUrl.c_str());
+  for (const std::string& url : request.preDownloadUrls) std::printf("next release for pre-download: %s\n", url.c_str());
 }
 
 int Run(const Args& args) {

@@ -1,15 +1,20 @@
-// vhtctl update: the launcher's own pipeline without windows, on a launcher folder whose
-// save/setting.json names the gate. It runs the launcher stage, then the game stage as
-// the game button does (--play starts the game at the end), prints the launcher's
-// questions on stderr in the chosen language and answers them (no, or yes with --yes),
-// and draws a progress line. Exit 0 when the game stage rests in the idle state, 1 with
-// the error's detail line when it ends in the exception state, 2 on bad usage, 130 when
-// SIGINT or SIGTERM stopped it (resume records and the apply list are kept).
+// vhtctl update and vhtctl predownload: the launcher's own pipeline without windows, on
+// a launcher folder whose save/setting.json names the gate. Both run the launcher stage.
+// update then runs the game stage as the game button does (--play starts the game at
+// the end); predownload looks for the next release once and, when one is offered,
+// confirms it as the pre-download panel does (the confirmation dialog is a question,
+// --yes agrees) and fetches it to its end. The launcher's questions go to stderr in the
+// chosen language and are answered (no, or yes with --yes); a progress line is drawn.
+// Exit 0 when the game stage rests in the idle state or the pre-download is complete
+// (or nothing is offered), 1 with the error's detail line when the game stage ends in
+// the exception state or the pre-download fails, 2 on bad usage, 130 when SIGINT or
+// SIGTERM stopped it (resume records and the apply list are kept).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/game_questions.h"
 #include "base/file_util.h"
 #include "base/thread_registry.h"
 #include "base/worker_loop.h"
@@ -27,8 +32,12 @@ namespace {
 constexpr char kUsage[] =
     "update --home DIR [--game-path DIR] [--play] [--yes] [--lang CODE] [--rest SECONDS]   "
     "run the launcher's update of the game for the launcher folder DIR";
+constexpr char kPreDownloadUsage[] =
+    "predownload --home DIR [--yes] [--lang CODE]   "
+    "pre-download the next game release offered to the launcher folder DIR";
 
 struct Options {
+  RunGoal goal = RunGoal::kUpdateGame;
   std::string home;
   std::string gamePath;
   bool play = false;
@@ -85,8 +94,10 @@ void SaveGamePath(LauncherContext& context, const std::string& folder) {
   context.ApplySettings(edited);
 }
 
-int Fail(int code, const std::string& text) {
-  std::fprintf(stderr, "vhtctl update: %s\n", text.c_str());
+const char* CommandName(RunGoal goal) { return goal == RunGoal::kPreDownload ? "predownload" : "update"; }
+
+int Fail(RunGoal goal, int code, const std::string& text) {
+  std::fprintf(stderr, "vhtctl %s: %s\n", CommandName(goal), text.c_str());
   return code;
 }
 
@@ -99,26 +110,34 @@ int RunOnUiThread(const Options& options, const LanguageTexts& texts, WorkerLoop
   ProgressLine progress;
   ConsolePrompter prompter(context, texts, progress, options.yes);
   context.SetPrompter(&prompter);
-  UpdateRun run(context, loop, progress, options.play, options.restSeconds);
+  UpdateRun run(context, loop, progress, options.goal, options.play, options.restSeconds);
+  // The running game's questions about the pre-download are answered as the launcher does.
+  GameQuestionDesk gameQuestions(context);
   StopSignals signals([&run](int) {
     run.Finish(kExitStopped, "stopped; run the same command to continue");
   });
-  if (!run.Start()) return Fail(kExitFailed, "the worker thread did not start");
+  if (!run.Start()) return Fail(options.goal, kExitFailed, "the worker thread did not start");
   run.RunUntilFinished();
   run.Stop();
   context.SetPrompter(nullptr);
-  if (run.exitCode() != 0) return Fail(run.exitCode(), run.finalText());
+  if (run.exitCode() != 0 || options.goal == RunGoal::kPreDownload) {
+    return Fail(options.goal, run.exitCode(), run.finalText());
+  }
   std::fprintf(stderr, "vhtctl update: the game is current, version %s\n",
                context.Pipeline()->fields.localGameVersion.c_str());
   return 0;
 }
 
-int Run(const Args& args) {
+int RunFor(RunGoal goal, const char* usage, const Args& args) {
   Options options;
-  if (!ParseOptions(args, &options)) return Fail(2, std::string("usage: vhtctl ") + kUsage);
+  options.goal = goal;
+  const bool usable = ParseOptions(args, &options) &&
+                      (goal == RunGoal::kUpdateGame || (!options.play && options.restSeconds == 0 &&
+                                                        options.gamePath.empty()));
+  if (!usable) return Fail(goal, 2, std::string("usage: vhtctl ") + usage);
   LanguageTexts texts;
-  if (!texts.Load(options.language)) return Fail(2, "no language file for " + options.language);
-  if (!DirectoryExists(options.home)) return Fail(2, "no launcher folder at " + options.home);
+  if (!texts.Load(options.language)) return Fail(goal, 2, "no language file for " + options.language);
+  if (!DirectoryExists(options.home)) return Fail(goal, 2, "no launcher folder at " + options.home);
   options.home = AbsoluteFolder(options.home);
   if (!options.gamePath.empty()) options.gamePath = AbsoluteFolder(options.gamePath);
 
@@ -130,7 +149,11 @@ int Run(const Args& args) {
   return code;
 }
 
-const VhtctlCommand kCommand("update", kUsage, &Run);
+int RunUpdate(const Args& args) { return RunFor(RunGoal::kUpdateGame, kUsage, args); }
+int RunPreDownload(const Args& args) { return RunFor(RunGoal::kPreDownload, kPreDownloadUsage, args); }
+
+const VhtctlCommand kCommand("update", kUsage, &RunUpdate);
+const VhtctlCommand kPreDownloadCommand("predownload", kPreDownloadUsage, &RunPreDownload);
 
 }  // namespace
 }  // namespace vht::vhtctl

@@ -1,9 +1,11 @@
-// UpdateRun: one headless launcher run for vhtctl update. It owns the pipeline host and
-// follows the pipeline the way the main window does — woken by the main window's
-// messages — and plays the player's part: once the launcher stage rests in the idle
-// state it starts the game stage as the game button does, and it ends the run when the
-// game stage comes to rest (idle: 0, exception: 1), on a stop signal (130), or after
-// the requested rest in the idle state.
+// UpdateRun: one headless launcher run for vhtctl update and vhtctl predownload. It owns
+// the pipeline host and follows the pipeline the way the main window does — woken by
+// the main window's messages — and plays the player's part: once the launcher stage
+// rests in the idle state it either starts the game stage as the game button does and
+// ends the run when that comes to rest (idle: 0, exception: 1), or looks for the next
+// release once and, when one is offered, confirms it as the pre-download panel does and
+// ends the run when the pre-download ends (complete: 0, failed: 1). A stop signal ends
+// it with 130, and the requested rest in the idle state ends an update.
 // Made, run and destroyed on the UI thread, whose loop it runs until Finish(); the
 // context, the loop and the progress line outlive it.
 #pragma once
@@ -22,6 +24,20 @@ namespace vht::vhtctl {
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitStopped = 130;
 
+// What the run is for.
+enum class RunGoal {
+  kUpdateGame,   // the game stage, as the game button starts it
+  kPreDownload,  // the next release, as the pre-download panel fetches it
+};
+
+// Where the pre-download is, read on the worker.
+struct PreDownloadSpot {
+  bool running = false;
+  int32_t step = 0;
+  PreDownloadFields fields;
+  std::string errorLine;
+};
+
 // Where the main chain is, read on the worker.
 struct PipelineSpot {
   StateType type = StateType::kNone;
@@ -30,7 +46,7 @@ struct PipelineSpot {
 
 class UpdateRun {
  public:
-  UpdateRun(LauncherContext& context, WorkerLoop& loop, ProgressLine& progress, bool play,
+  UpdateRun(LauncherContext& context, WorkerLoop& loop, ProgressLine& progress, RunGoal goal, bool play,
             int64_t restSeconds);
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
@@ -49,7 +65,7 @@ class UpdateRun {
   const std::string& finalText() const { return finalText_; }
 
  private:
-  enum class Phase { kLauncherStage, kGameStage, kResting, kDone };
+  enum class Phase { kLauncherStage, kGameStage, kResting, kLookingForRelease, kPreDownloading, kDone };
 
   PipelineHooks Hooks();
   void OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam);
@@ -58,10 +74,17 @@ class UpdateRun {
   void OnSpot(uint64_t look, const PipelineSpot& spot);
   void StartGameStage();
   void GameStageEnded(const PipelineSpot& spot);
+  void LookForNextRelease();
+  void OnOffer(const PreDownloadSpot& spot);
+  void AskToPreDownload(const PreDownloadFields& offer);
+  void StartPreDownload(bool confirmedInDialog);
+  void LookAtPreDownload();
+  void OnPreDownloadSpot(uint64_t look, const PreDownloadSpot& spot);
 
   LauncherContext& context_;
   WorkerLoop& loop_;
   ProgressLine& progress_;
+  RunGoal goal_;
   bool play_;
   int64_t restSeconds_;
   Phase phase_ = Phase::kLauncherStage;

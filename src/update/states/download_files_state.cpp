@@ -3,9 +3,12 @@
 #include "base/file_util.h"
 #include "base/md5.h"
 #include "context/local_files.h"
+#include "context/pre_download_view.h"
 #include "context/window_messages.h"
+#include "net/resume_record.h"
 #include "update/content_tree.h"
 #include "update/pipeline.h"
+#include "update/states/pre_download_state.h"
 #include "update/states/request_patch_state.h"
 #include "update/version_records.h"
 
@@ -20,7 +23,46 @@ bool IsInPlace(const std::string& file, const VersionEntry& wanted) {
   return FileSize(file) == wanted.size && Md5OfFile(file, &digest, nullptr) && digest == wanted.md5;
 }
 
+// A record beside `file` that the download manager wrote (not a game file of that name).
+bool HasRecord(const std::string& file) {
+  return FileExists(net::ResumePath(file)) && !net::IsForeignFileAtResumePath(file);
+}
+
+bool HasDigest(const std::string& file, const std::string& md5) {
+  std::string digest;
+  return Md5OfFile(file, &digest, nullptr) && digest == md5;
+}
+
 }  // namespace
+
+bool TakeOverPreDownloaded(const std::string& preDownloadFolder, const std::string& updateFolder,
+                           const std::string& name, const std::string& md5, bool checkDigest) {
+  const std::string source = JoinPath(preDownloadFolder, name);
+  const std::string target = JoinPath(updateFolder, name);
+  if (!FileExists(source)) return false;
+  const bool complete = !HasRecord(source);
+  if (FileExists(target)) {
+    // The target's own partial download of this digest goes on; the source is only
+    // better when it is complete.
+    if (net::HasResumeFile(target, md5) && !complete) return false;
+    // A target without any record is the download manager's to check.
+    if (!net::HasResumeFile(target, md5) && !HasRecord(target)) return false;
+    RemoveFile(target);
+  }
+  CreateParentFolders(target);
+  net::DeleteResume(target);
+  // The record goes first and leaves the source last: a run cut short anywhere leaves
+  // either the source with its record or the target with a record, never a partial
+  // file that looks complete.
+  const std::string sourceRecord = net::ResumePath(source);
+  if (!complete && !CopyFileOver(sourceRecord, net::ResumePath(target))) return false;
+  if (!MoveFileOver(source, target)) return false;
+  if (!complete) {
+    RemoveFile(sourceRecord);
+    return false;  // the download resumes from the moved part
+  }
+  return !checkDigest || HasDigest(target, md5);
+}
 
 DownloadFilesState::DownloadFilesState(Pipeline& pipeline, Stage stage)
     : State(pipeline, StateType::kDownloadFiles, stage) {}
@@ -58,25 +100,22 @@ void DownloadFilesState::QueueDownloads() {
   if (IsGame()) WarnAboutUnfinishedPreDownload();
   downloads.ResetSpeedStats();
   queued_ = finished_ = 0;
-  const bool usePatches = UsesPatches();
+  const VersionMap* patchList = UsesPatches() ? &patches : nullptr;
   const std::string updateFolder = p.context().UpdateFolder();
   const std::string game = p.context().SettingsSnapshot().gamePath;
+  const std::string preDownloaded = JoinPath(p.context().PreDownloadFolder(), p.context().worker.remoteGameVersion);
+  const bool takeOver = IsGame() && DirectoryExists(preDownloaded);
+  const bool checkDigest = p.context().worker.remote.preDlcCheck;
   int64_t total = 0;
   for (const auto& [path, entry] : update) {
-    std::string remotePath = path;
-    std::string localPath = JoinPath(updateFolder, path);
-    VersionEntry wanted = entry;
-    auto patch = usePatches ? patches.find(path) : patches.end();
-    if (patch == patches.end() && IsGame() && IsInPlace(JoinPath(game, path), entry)) continue;
-    if (patch != patches.end()) {
-      const std::string name = path + p.flags().patchExtension;
-      remotePath = BuildPatchPath(p, GetStage(), name);
-      localPath = JoinPath(updateFolder, name);
-      wanted = patch->second;
+    const FileToFetch file = ChooseFileToFetch(p, GetStage(), path, entry, patchList);
+    if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), entry)) continue;
+    if (takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest)) {
+      continue;
     }
     ++queued_;
-    total += wanted.size;
-    downloads.DownloadFile({remotePath, localPath, wanted.md5, wanted.size,
+    total += file.wanted.size;
+    downloads.DownloadFile({file.remotePath, JoinPath(updateFolder, file.name), file.wanted.md5, file.wanted.size,
                             static_cast<int32_t>(GetType()), p.FileRoute(), p.SpeedRoute()});
   }
   downloads.AnnounceJob(total);
@@ -91,7 +130,9 @@ void DownloadFilesState::WarnAboutUnfinishedPreDownload() {
   if (!FileExists(JoinPath(folder, kTempPreDownloadMapFile))) return;
   context.AskPlayer({PromptText::Key("STRING_ERROR_NOTICE"), PromptText::Key("STRING_ERROR_DLC_CLOSE"),
                      {}, {}, PromptText::Key("STRING_CONFIRM")},
-                    [&context](int) { context.PostToMainWindow(kMsgPreDownloadStage, 0, 0); });
+                    [poster = pipeline().Poster()](int) {
+                      poster.Post([](Pipeline& p) { ShowPreDownloadPage(p, kPreDownloadPageNone, 0); });
+                    });
 }
 
 void DownloadFilesState::OnFileDownloaded(int32_t code, const std::string& remotePath,

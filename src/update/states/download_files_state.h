@@ -1,6 +1,7 @@
 // DownloadFilesState: queues every file the check found (a patch where the patch list
 // has one, else the whole file) with the download manager into the update folder and
-// waits until each has reported. Nothing installed changes here. Worker thread.
+// waits until each has reported; a file a pre-download of the release fetched already
+// is taken over instead. Nothing installed changes here. Worker thread.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,14 @@
 #include "update/state.h"
 
 namespace vht {
+
+// Moves what a pre-download already fetched of this release from `preDownloadFolder`
+// into `updateFolder` under `name`. True when the file is complete there, so nothing
+// needs fetching (with `checkDigest`, only when its digest is `md5`); a partial file
+// moves with its resume record and its download resumes (false). A target the download
+// manager is already resuming for `md5` is kept; a failed move only means a download.
+bool TakeOverPreDownloaded(const std::string& preDownloadFolder, const std::string& updateFolder,
+                           const std::string& name, const std::string& md5, bool checkDigest);
 
 class DownloadFilesState : public State {
  public:

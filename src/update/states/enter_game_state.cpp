@@ -5,6 +5,7 @@
 #include "base/md5.h"
 #include "base/tick.h"
 #include "context/local_files.h"
+#include "context/pre_download_view.h"
 #include "context/run_overrides.h"
 #include "context/window_messages.h"
 #include "platform/machine_info.h"
@@ -12,6 +13,9 @@
 #include "update/gate.h"
 #include "update/installed_versions.h"
 #include "update/pipeline.h"
+#include "update/states/pre_download_state.h"
+#include "update/states/request_patch_state.h"
+#include "update/version_records.h"
 
 namespace vht {
 namespace {
@@ -27,6 +31,30 @@ enum ChainStep : int32_t {
   kAskPreDownloadAddresses = 1,
   kAskGate = 2,
   kFetchCurrentMap = 3,
+  kFetchNextMap = 4,
+  kFetchNextPatchList = 5,
+};
+
+// The chain's requests switch the download manager's base URLs; transfers of a running
+// pre-download fetch from that list, so it gets its own back when the chain is done.
+class BaseUrlsKept {
+ public:
+  BaseUrlsKept(net::DownloadManager& downloads, bool keep)
+      : downloads_(downloads), keep_(keep), active_(downloads.ActiveBaseUrls()),
+        content_(downloads.ContentBaseUrls()) {}
+  ~BaseUrlsKept() {
+    if (!keep_) return;
+    downloads_.SetContentUrls(content_);
+    downloads_.SetActiveBaseUrls(active_);
+  }
+  BaseUrlsKept(const BaseUrlsKept&) = delete;
+  BaseUrlsKept& operator=(const BaseUrlsKept&) = delete;
+
+ private:
+  net::DownloadManager& downloads_;
+  bool keep_;
+  std::vector<std::string> active_;
+  std::vector<std::string> content_;
 };
 
 bool IsUsableInterval(int32_t minutes) { return minutes >= 1 && minutes <= 99; }
@@ -171,6 +199,12 @@ void EnterGameState::Update() {
   if (TickDelta(lastPreDownloadCheck_, now) < periods_.preDownloadCheck) return;
   if (pipeline().context().worker.localGameVersion.empty()) return;
   lastPreDownloadCheck_ = now;
+  CheckNextReleaseNow();
+}
+
+void EnterGameState::CheckNextReleaseNow() {
+  if (checkStep_ != kIdle || pipeline().context().worker.localGameVersion.empty()) return;
+  BaseUrlsKept kept(pipeline().downloads(), pipeline().preDownload() != nullptr);
   StartBackgroundChain();
 }
 
@@ -211,24 +245,69 @@ void EnterGameState::OnMemoryLoaded(int32_t code, const std::string& /*url*/,
       return;
     }
     case kFetchCurrentMap:
-      if (code >= 0) TakeCurrentRemoteVersion(data);
+      if (code >= 0 && TakeCurrentRemoteVersion(data)) LookForNextRelease();
       return;
+    case kFetchNextMap:
+      if (code >= 0) TakeNextReleaseMap(data);
+      return;
+    case kFetchNextPatchList: {
+      VersionMap& patches = pipeline().records()[kPreDownloadPatchRecord];
+      if (code < 0 || !ParseVersionMap(std::string(data), &patches, nullptr)) patches.clear();
+      return PreDownloadDecision(pipeline());
+    }
     default:
       return;
   }
 }
 
-// The game button offers an update as soon as the server has a newer release.
-void EnterGameState::TakeCurrentRemoteVersion(std::string_view body) {
+void EnterGameState::RequestFromNextRelease(int32_t step, const std::string& path) {
+  net::DownloadManager& downloads = pipeline().downloads();
+  downloads.SetContentUrls(preDownloadUrls_);
+  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
+  checkStep_ = step;
+  downloads.DownloadMemory(path, "", pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
+}
+
+// Unless a pre-download runs or the player paused it: old release folders go, and the
+// next release's map is fetched when the gate named its addresses.
+void EnterGameState::LookForNextRelease() {
+  LauncherContext& context = pipeline().context();
+  if (pipeline().preDownload() != nullptr || context.worker.preDownload.paused) return;
+  if (!context.worker.preDownload.versions.empty() && CleanPreDownloadFolders(context) <= 0) {
+    ShowPreDownloadPage(pipeline(), kPreDownloadPageNone, 0);
+  }
+  if (preDownloadUrls_.empty()) return ShowPreDownloadPage(pipeline(), kPreDownloadPageNone, 0);
+  RequestFromNextRelease(kFetchNextMap, kGameMapFile);
+}
+
+void EnterGameState::TakeNextReleaseMap(std::string_view body) {
+  VersionMap& release = pipeline().records()[kRemotePreDownloadRecord];
+  release.clear();
+  ParseVersionMap(std::string(body), &release, nullptr);
+  const std::string version = VersionOf(release);
+  if (version.empty()) return;
+  PipelineFields& fields = pipeline().context().worker;
+  fields.preDownload.version = version;
+  if (CompareGameVersions(version, fields.localGameVersion, fields.remoteGameVersion) != 1) {
+    return ShowPreDownloadPage(pipeline(), kPreDownloadPageNone, 0);
+  }
+  if (fields.remote.patchOption <= 0) return PreDownloadDecision(pipeline());
+  RequestFromNextRelease(kFetchNextPatchList, BuildPatchPath(pipeline(), Stage::kGame, kPatchListFile));
+}
+
+// The game button offers an update as soon as the server has a newer release. False
+// when the map names no version.
+bool EnterGameState::TakeCurrentRemoteVersion(std::string_view body) {
   Json::Value root;
-  if (!ParseJson(body, &root) || !root.isObject() || !root.isMember("version")) return;
+  if (!ParseJson(body, &root) || !root.isObject() || !root.isMember("version")) return false;
   const Json::Value& version = root["version"];
   std::string remote;
   if (version.isObject()) TakeString(version, "md5", &remote);
-  if (remote.empty()) return;
+  if (remote.empty()) return false;
   PipelineFields& fields = pipeline().context().worker;
   fields.remoteGameVersion = remote;
   if (GameUpdateAvailable(fields)) Notify(kMsgRefreshGameButton);
+  return true;
 }
 
 }  // namespace vht

@@ -1,8 +1,9 @@
 // EnterGameState: where every run that does not fail rests. On entry it offers to
 // restart a launcher that has work waiting for its exit, or starts the game when the
 // run was started to play. While current it refreshes the news, repeats the whole check
-// and asks, in the background, what the server's current game version is. Its timers
-// wake the driver only when one is due. Worker thread.
+// and asks, in the background, what the server's current game version is and whether a
+// next release can be pre-downloaded. Its timers wake the driver only when one is due.
+// Worker thread.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +35,20 @@ class EnterGameState : public State {
                       const std::string& message) override;
   int64_t MillisUntilNextTick() const override;
 
+  // Runs the background chain now unless a request of it is in flight (front ends that
+  // look for the next release once, without waiting for the timer).
+  void CheckNextReleaseNow();
+
  private:
   bool OfferLauncherRestart();
   void StartGame();
   void TellPlayer(const std::string& contentKey);
   void StartBackgroundChain();
   void RequestGateAddresses();
-  void TakeCurrentRemoteVersion(std::string_view body);
+  bool TakeCurrentRemoteVersion(std::string_view body);
+  void LookForNextRelease();
+  void TakeNextReleaseMap(std::string_view body);
+  void RequestFromNextRelease(int32_t step, const std::string& path);
 
   IdlePeriods periods_;
   int64_t lastUpdateCheck_ = 0;

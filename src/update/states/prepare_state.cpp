@@ -26,7 +26,7 @@ PrepareState::PrepareState(Pipeline& pipeline, Stage stage)
     : State(pipeline, StateType::kPrepare, stage) {}
 
 void PrepareState::Enter(State* /*previous*/) {
-  pipeline().StopPreDownload();
+  pipeline().StopPreDownloadForUpdate();
   Notify(kMsgRefreshStatus);
   pipeline().context().gameWindows.Refresh();
   hashQueue_.clear();

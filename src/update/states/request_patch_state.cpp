@@ -14,6 +14,14 @@ std::string BuildPatchPath(const Pipeline& pipeline, Stage stage, const std::str
   return std::string(kPatchRootFolder) + "/" + folder + "/" + name;
 }
 
+FileToFetch ChooseFileToFetch(Pipeline& pipeline, Stage stage, const std::string& path,
+                              const VersionEntry& entry, const VersionMap* patches) {
+  auto patch = patches != nullptr ? patches->find(path) : VersionMap::const_iterator();
+  if (patches == nullptr || patch == patches->end()) return {path, path, entry, false};
+  const std::string name = path + pipeline.flags().patchExtension;
+  return {name, BuildPatchPath(pipeline, stage, name), patch->second, true};
+}
+
 RequestPatchState::RequestPatchState(Pipeline& pipeline, Stage stage)
     : State(pipeline, StateType::kRequestPatch, stage) {}
 

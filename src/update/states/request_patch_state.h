@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "update/state.h"
+#include "update/version_map.h"
 
 namespace vht {
 
@@ -24,5 +25,17 @@ class RequestPatchState : public State {
 // "patchs/<base>/<name>", the base being the installed version: the game's as it is,
 // the launcher's with every "." turned into "_".
 std::string BuildPatchPath(const Pipeline& pipeline, Stage stage, const std::string& name);
+
+// What is fetched for one changed file: its patch from the installed version when
+// `patches` (null: none are used) lists it, else the file whole. `name` is the file's
+// name below the folder it is fetched into.
+struct FileToFetch {
+  std::string name;
+  std::string remotePath;
+  VersionEntry wanted;  // digest and size of what is fetched
+  bool isPatch = false;
+};
+FileToFetch ChooseFileToFetch(Pipeline& pipeline, Stage stage, const std::string& path,
+                              const VersionEntry& entry, const VersionMap* patches);
 
 }  // namespace vht

@@ -5,6 +5,7 @@
 #include "update/states/download_files_state.h"
 #include "update/states/enter_game_state.h"
 #include "update/states/exception_state.h"
+#include "update/states/pre_download_state.h"
 #include "update/states/prepare_state.h"
 #include "update/states/request_patch_state.h"
 #include "update/states/request_remote_state.h"
@@ -33,6 +34,7 @@ std::unique_ptr<State> MakeState(Pipeline& pipeline, StateType type, Stage stage
       return std::make_unique<ExceptionState>(pipeline, failed->errorCode, failed->errorText,
                                               failed->errorDetail, showDialog);
     case StateType::kPreDownload:
+      return std::make_unique<PreDownloadState>(pipeline);
     case StateType::kNone:
       break;
   }

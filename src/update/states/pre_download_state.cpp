@@ -1,0 +1,392 @@
+#include "update/states/pre_download_state.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/file_util.h"
+#include "base/thread_registry.h"
+#include "context/local_files.h"
+#include "context/pre_download_view.h"
+#include "context/window_messages.h"
+#include "net/transfer_errors.h"
+#include "platform/machine_info.h"
+#include "update/content_tree.h"
+#include "update/gate.h"
+#include "update/pipeline.h"
+#include "update/states/request_patch_state.h"
+#include "update/version_records.h"
+
+namespace vht {
+namespace {
+
+constexpr int32_t kRequestId = static_cast<int32_t>(StateType::kPreDownload);
+
+// The texts the player reads when the next release cannot be pre-downloaded, by the
+// version comparison's answer.
+std::string VersionRefusal(int32_t comparison) {
+  switch (comparison) {
+    case -7:
+      return "STRING_ERROR_DLC_OUTDATED";
+    case -6:
+      return "STRING_ERROR_DLC_LAST";
+    case -5:
+      return "STRING_ERROR_DLC_FIRST";
+    default:
+      return "PreDlc check failed:" + std::to_string(comparison);
+  }
+}
+
+bool IsLanguageKey(const std::string& text) { return text.starts_with("STRING_"); }
+
+std::string ReleaseFolderOf(const LauncherContext& context, const std::string& version) {
+  return JoinPath(context.PreDownloadFolder(), version);
+}
+
+// The game hears the pre-download's status; delivered on the worker, as every message to
+// the game's windows is.
+void TellGame(LauncherContext& context, int32_t status) {
+  PostTask(kWorkerThread, [&windows = context.gameWindows, status] {
+    windows.PostToGameWindows(kMsgPreDownloadState, 0, status);
+  });
+}
+
+bool UsesPatches(Pipeline& pipeline) {
+  return pipeline.context().worker.remote.patchOption > 0 &&
+         !pipeline.records()[kPreDownloadPatchRecord].empty();
+}
+
+// The next release's files that differ from the installed game's, in `update`.
+bool DiffWithInstalledGame(Pipeline& pipeline, const VersionMap& release, VersionMap* update) {
+  update->clear();
+  VersionMap installed;
+  const std::string game = pipeline.context().SettingsSnapshot().gamePath;
+  if (!LoadVersionMap(JoinPath(game, kGameMapFile), &installed, nullptr)) return false;
+  std::vector<std::string> deletions;
+  DiffVersionMaps(installed, release, update, &deletions);
+  return true;
+}
+
+}  // namespace
+
+PreDownloadState::PreDownloadState(Pipeline& pipeline)
+    : State(pipeline, StateType::kPreDownload, Stage::kGame) {}
+
+void PreDownloadState::Enter(State* /*previous*/) {
+  CreateDirectoryTree(pipeline().context().PreDownloadFolder());
+  hasWork_ = false;
+  GoTo(kAskPreDownload);
+  ShowPreDownloadPage(pipeline(), kPreDownloadPageDownload, 0);
+}
+
+void PreDownloadState::GoTo(StepNumber step) {
+  step_ = step;
+  result = step;
+}
+
+void PreDownloadState::Fail(int32_t code, std::string text, std::string detail) {
+  step_ = kFailed;
+  SetFailure(code, std::move(text), std::move(detail));
+}
+
+std::string PreDownloadState::ReleaseFolder() const {
+  return ReleaseFolderOf(pipeline().context(), pipeline().context().worker.preDownload.version);
+}
+
+int64_t PreDownloadState::MillisUntilNextTick() const {
+  const bool due = result > 0 || (result < 0 && step_ == kFailed) ||
+                   (result == 0 && step_ == kDownload && remaining_ <= 0);
+  return due ? 0 : kNever;
+}
+
+void PreDownloadState::Update() {
+  net::DownloadManager& downloads = pipeline().downloads();
+  if (result < 0) {
+    if (step_ == kFailed) EndWithFailure();
+    return;
+  }
+  if (result == 0) {
+    if (step_ == kDownload) FinishWhenDownloaded();
+    return;
+  }
+  switch (step_) {
+    case kAskPreDownload:
+      return Request(downloads.GateBaseUrls(), BuildPreDownloadPath(platform::PcId()));
+    case kAskGate:
+      return Request(downloads.GateBaseUrls(), GateUrlsPath());
+    case kFetchMap:
+      return Request(downloads.ContentBaseUrls(), kGameMapFile);
+    case kFetchPatchList:
+      return Request(downloads.ContentBaseUrls(), BuildPatchPath(pipeline(), Stage::kGame, kPatchListFile));
+    case kDownload:
+      downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
+      if (!downloads.ProbeFile(BuildPatchPath(pipeline(), Stage::kGame, PatchNamingMarker()), "",
+                               pipeline().PreDownloadProbeRoute(), kRequestId)) {
+        Fail(net::kNoBaseUrl, net::NoBaseUrlText("ProbeFile"), "");
+      }
+      return;
+    case kFinish:
+      return Conclude();
+    default:
+      return;
+  }
+}
+
+// The answer arrives inside the call.
+void PreDownloadState::Request(const std::vector<std::string>& baseUrls, const std::string& path) {
+  result = 0;
+  net::DownloadManager& downloads = pipeline().downloads();
+  downloads.SetActiveBaseUrls(baseUrls);
+  if (!downloads.DownloadMemory(path, "", pipeline().PreDownloadMemoryRoute(), kRequestId)) {
+    OnMemoryLoaded(net::kNoBaseUrl, path, {}, net::NoBaseUrlText("DownloadMemory"));
+  }
+}
+
+void PreDownloadState::OnMemoryLoaded(int32_t code, const std::string& url, std::string_view data,
+                                      const std::string& message) {
+  result = -1;
+  if (code < 0) {
+    if (step_ == kFetchPatchList) return GoTo(kDownload);  // whole files then
+    if (step_ == kAskPreDownload) return GoTo(kAskGate);
+    return Fail(code, "PreDlc Request:" + std::to_string(kFailed) + " Failed:" + message, url);
+  }
+  switch (step_) {
+    case kAskPreDownload:
+      return TakeAddresses(data);
+    case kAskGate:
+      return TakeGateAddresses(data);
+    case kFetchMap:
+      return TakeReleaseMap(data);
+    case kFetchPatchList: {
+      VersionMap& patches = pipeline().records()[kPreDownloadPatchRecord];
+      if (!ParseVersionMap(std::string(data), &patches, nullptr)) patches.clear();
+      return GoTo(kDownload);
+    }
+    default:
+      return Fail(0, "PreDlc Request:" + std::to_string(kFailed) + " Failed: unknown", url);
+  }
+}
+
+void PreDownloadState::TakeAddresses(std::string_view body) {
+  std::vector<std::string> urls;
+  std::string error;
+  ParsePreDownloadAnswer(body, &urls, &error);
+  if (urls.empty()) return GoTo(kAskGate);
+  pipeline().downloads().SetContentUrls(urls);
+  GoTo(kFetchMap);
+}
+
+void PreDownloadState::TakeGateAddresses(std::string_view body) {
+  std::vector<std::string> content;
+  std::vector<std::string> next;
+  std::string error;
+  if (!ParseDlcAddresses(body, &content, &next, &error, true)) {
+    return Fail(0, "PreDlc parse gate dlcAddr Failed:" + error, std::string(body));
+  }
+  if (next.empty()) return Fail(0, "", "");  // nothing to pre-download: ends quietly
+  pipeline().downloads().SetContentUrls(next);
+  GoTo(kFetchMap);
+}
+
+void PreDownloadState::TakeReleaseMap(std::string_view body) {
+  VersionMap& release = pipeline().records()[kRemotePreDownloadRecord];
+  release.clear();
+  std::string error;
+  if (!ParseVersionMap(std::string(body), &release, &error)) {
+    return Fail(0, "PreDlc parse remote Failed: :" + error, std::string(body));
+  }
+  const PipelineFields& fields = pipeline().context().worker;
+  const std::string version = VersionOf(release);
+  const int32_t comparison = CompareGameVersions(version, fields.localGameVersion, fields.remoteGameVersion);
+  if (comparison != 1) return Fail(0, VersionRefusal(comparison), "");
+  CompareWithGame(version, body);
+}
+
+void PreDownloadState::CompareWithGame(const std::string& version, std::string_view body) {
+  PreDownloadFields& fields = pipeline().context().worker.preDownload;
+  fields.version = version;
+  CreateDirectoryTree(ReleaseFolder());
+  if (fields.requested) WriteFileAtomic(JoinPath(ReleaseFolder(), kTempPreDownloadMapFile), body);
+  VersionMap& update = pipeline().records()[kUpdatePreDownloadRecord];
+  DiffWithInstalledGame(pipeline(), pipeline().records()[kRemotePreDownloadRecord], &update);
+  if (update.empty()) return GoTo(kFinish);
+  hasWork_ = true;
+  if (!fields.requested) return GoTo(kFinish);
+  pipeline().records()[kPreDownloadPatchRecord].clear();
+  const PipelineFields& worker = pipeline().context().worker;
+  GoTo(worker.remote.patchOption > 0 && !worker.localGameVersion.empty() ? kFetchPatchList : kDownload);
+}
+
+void PreDownloadState::OnFileProbed(int32_t code, const std::string& url, bool found,
+                                    const std::string& message) {
+  if (code < 0) {
+    if (result >= 0) Fail(code, message, url);
+    return;
+  }
+  pipeline().flags().patchExtension = found ? kPatchExtension : ".qbdiff";
+  StartJobs();
+}
+
+// Every differing file of the release goes into its folder: a patch from the installed
+// version where the patch list has one, else the whole file.
+void PreDownloadState::StartJobs() {
+  Pipeline& p = pipeline();
+  net::DownloadManager& downloads = p.downloads();
+  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
+  downloads.CancelAll(net::JobMode::kPreDownload);
+  result = 0;
+  downloads.ResetSpeedStats();
+  const VersionMap& update = p.records()[kUpdatePreDownloadRecord];
+  const VersionMap* patches = UsesPatches(p) ? &p.records()[kPreDownloadPatchRecord] : nullptr;
+  const std::string folder = ReleaseFolder();
+  remaining_ = static_cast<int32_t>(update.size());
+  int64_t total = 0;
+  for (const auto& [path, entry] : update) {
+    const FileToFetch file = ChooseFileToFetch(p, Stage::kGame, path, entry, patches);
+    total += file.wanted.size;
+    downloads.DownloadFile({file.remotePath, JoinPath(folder, file.name), file.wanted.md5, file.wanted.size,
+                            kRequestId, p.PreDownloadFileRoute(), p.PreDownloadSpeedRoute()});
+  }
+  downloads.AnnounceJob(total);
+  ShowPreDownloadPage(p, kPreDownloadPageDownload, 1);
+  TellGame(p.context(), kGameStatusDownloading);
+}
+
+void PreDownloadState::OnFileDownloaded(int32_t code, const std::string& remotePath,
+                                        const std::string& message) {
+  if (code >= 0) {
+    --remaining_;
+  } else if (result >= 0) {
+    Fail(code, message, remotePath);
+  }
+}
+
+void PreDownloadState::OnDownloadSpeed(double bytesPerSecond) {
+  pipeline().downloads().AddSpeedSample(bytesPerSecond);
+}
+
+// The release's map keeps its temporary name until every file is in its folder.
+void PreDownloadState::FinishWhenDownloaded() {
+  if (remaining_ > 0) return;
+  const std::string temp = JoinPath(ReleaseFolder(), kTempPreDownloadMapFile);
+  if (FileExists(temp)) MoveFileOver(temp, JoinPath(ReleaseFolder(), kPreDownloadMapFile));
+  hasWork_ = false;
+  GoTo(kFinish);
+  pipeline().downloads().ReportSpeed("done");
+}
+
+void PreDownloadState::Conclude() {
+  step_ = kEnded;
+  result = 0;
+  PreDownloadFields& fields = pipeline().context().worker.preDownload;
+  if (hasWork_) {
+    ShowPreDownloadPage(pipeline(), kPreDownloadPageOffer, 0);
+  } else {
+    if (std::find(fields.versions.begin(), fields.versions.end(), fields.version) == fields.versions.end()) {
+      fields.versions.push_back(fields.version);
+    }
+    ShowPreDownloadPage(pipeline(), kPreDownloadPageFinished, 0);
+    TellGame(pipeline().context(), kGameStatusFinished);
+  }
+  fields.requested = false;
+  Finish(Outcome::kSucceeded);
+}
+
+// The player reads why, then the state ends; without a text it ends at once.
+void PreDownloadState::EndWithFailure() {
+  step_ = kEnded;
+  ShowPreDownloadPage(pipeline(), kPreDownloadPageNone, 0);
+  pipeline().context().worker.preDownload.requested = false;
+  if (errorText.empty()) return Finish(Outcome::kFailed);
+  const PromptText detail = IsLanguageKey(errorText)
+                                ? PromptText::Key(errorText)
+                                : PromptText::Literal(ErrorDetailLine(errorCode, errorText, errorDetail));
+  ShowErrorWithDetail(detail, "", "STRING_CONFIRM", [](Pipeline& p, bool) {
+    // Only the state that showed the box: a pre-download started since goes on.
+    if (p.preDownload() != nullptr && p.preDownload()->Step() == kEnded) p.StopPreDownload();
+  });
+}
+
+void PreDownloadState::StopForUpdate() {
+  if (step_ != kDownload) return;
+  net::DownloadManager& downloads = pipeline().downloads();
+  downloads.ReportSpeed("pause");
+  downloads.CancelAll(net::JobMode::kNormal);
+  step_ = kEnded;  // its transfers are gone already
+  PreDownloadFields& fields = pipeline().context().worker.preDownload;
+  fields.requested = !fields.paused;
+  ShowPreDownloadPage(pipeline(), -1, -1);
+  TellGame(pipeline().context(), kGameStatusHeldBack);
+}
+
+void PreDownloadState::Exit(State* /*next*/) {
+  if (step_ == kDownload) pipeline().downloads().CancelAll(net::JobMode::kPreDownload);
+  step_ = kEnded;
+  remaining_ = 0;
+  result = 0;
+}
+
+int32_t PreDownloadFinished(Pipeline& pipeline) {
+  const PreDownloadFields& fields = pipeline.context().worker.preDownload;
+  if (fields.version.empty()) return -1;
+  const auto& names = fields.versions;
+  if (std::find(names.begin(), names.end(), fields.version) == names.end()) return 1;
+  VersionMap& complete = pipeline.records()[kLocalPreDownloadRecord];
+  complete.clear();
+  const std::string map = JoinPath(ReleaseFolderOf(pipeline.context(), fields.version), kPreDownloadMapFile);
+  if (LoadVersionMap(map, &complete, nullptr) && VersionOf(complete) == fields.version) return 0;
+  return 1;
+}
+
+int32_t CleanPreDownloadFolders(LauncherContext& context) {
+  std::vector<std::string>& names = context.worker.preDownload.versions;
+  const std::string& installed = context.worker.localGameVersion;
+  if (names.empty()) return 0;
+  if (installed.empty()) return -1;
+  if (!IsGameVersion(installed)) return -2;
+  std::vector<std::string> kept;
+  for (const std::string& name : names) {
+    if (!IsGameVersion(name)) continue;
+    if (CompareGameVersions(name, installed, "") == 1) {
+      kept.push_back(name);
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove_all(ReleaseFolderOf(context, name), ignored);
+    }
+  }
+  names = kept;
+  return static_cast<int32_t>(kept.size());
+}
+
+bool PreDownloadTempMapExists(const std::string& preDownloadFolder, const std::string& version) {
+  return !version.empty() && FileExists(JoinPath(JoinPath(preDownloadFolder, version), kTempPreDownloadMapFile));
+}
+
+void PreDownloadDecision(Pipeline& pipeline) {
+  const int32_t finished = PreDownloadFinished(pipeline);
+  if (finished < 0) return ShowPreDownloadPage(pipeline, kPreDownloadPageNone, 0);
+  if (finished == 0) return ShowPreDownloadPage(pipeline, kPreDownloadPageFinished, 0);
+  PreDownloadFields& fields = pipeline.context().worker.preDownload;
+  if (fields.requested) return pipeline.StartPreDownload(std::make_unique<PreDownloadState>(pipeline));
+  VersionMap& update = pipeline.records()[kUpdatePreDownloadRecord];
+  if (!DiffWithInstalledGame(pipeline, pipeline.records()[kRemotePreDownloadRecord], &update)) {
+    return ShowPreDownloadPage(pipeline, kPreDownloadPageNone, 0);
+  }
+  if (update.empty()) return ShowPreDownloadPage(pipeline, kPreDownloadPageFinished, 0);
+  const VersionMap* patches = UsesPatches(pipeline) ? &pipeline.records()[kPreDownloadPatchRecord] : nullptr;
+  fields.size = 0;
+  for (const auto& [path, entry] : update) {
+    fields.size += ChooseFileToFetch(pipeline, Stage::kGame, path, entry, patches).wanted.size;
+  }
+  ShowPreDownloadPage(pipeline, kPreDownloadPageOffer, 0);
+}
+
+void ShowPreDownloadPage(Pipeline& pipeline, int32_t page, int32_t code) {
+  LauncherContext& context = pipeline.context();
+  PreDownloadFields& fields = context.worker.preDownload;
+  if (page >= kPreDownloadPageNone && page <= kPreDownloadPageFinished) fields.page = page;
+  fields.pageCode = code;
+  fields.started = PreDownloadTempMapExists(context.PreDownloadFolder(), fields.version);
+  context.PostToMainWindow(kMsgPreDownloadStage, static_cast<uint64_t>(page), code);
+}
+
+}  // namespace vht
