@@ -7,6 +7,7 @@
 #include "base/thread_registry.h"
 #include "context/disk_space_checks.h"
 #include "context/local_files.h"
+#include "context/pre_download_view.h"
 #include "context/window_messages.h"
 #include "kit/browser/browser_control.h"
 #include "kit/button.h"
@@ -209,16 +210,14 @@ bool MainForm::HandleGameMessage(uint32_t message, int64_t lParam) {
       context_.gameWindows.Announce(lParam);
       return true;
     case kMsgGameAskPreDownloadState:
-      AnswerGame(kMsgPreDownloadState, 0, PreDownloadStateForGame());
-      return true;
     case kMsgGameAskPreDownloadSize:
-      AnswerGame(kMsgPreDownloadSize, 0, 0);
-      return true;
     case kMsgGameAskPreDownloadSpeed:
-      AnswerGame(kMsgPreDownloadSpeed, 0, 0);
+      // The pre-download's answers come from the published view, as the headless
+      // front ends give them.
+      AnswerGame(*AnswerGameQuestion(*context_.Pipeline(), message));
       return true;
     case kMsgGamePing:
-      AnswerGame(kMsgGamePing, 0, 0);
+      AnswerGame({kMsgGamePing, 0, 0});
       return true;
     default:
       return false;
@@ -226,10 +225,10 @@ bool MainForm::HandleGameMessage(uint32_t message, int64_t lParam) {
 }
 
 // Answers go out on the worker: a game window that does not read cannot hold the UI.
-void MainForm::AnswerGame(uint32_t message, uint64_t wParam, int64_t lParam) {
+void MainForm::AnswerGame(const GameAnswer& answer) {
   LauncherContext* context = &context_;
-  PostTask(kWorkerThread, [context, message, wParam, lParam] {
-    context->gameWindows.PostToGameWindows(message, wParam, lParam);
+  PostTask(kWorkerThread, [context, answer] {
+    context->gameWindows.PostToGameWindows(answer.message, answer.wParam, answer.lParam);
   });
 }
 
