@@ -77,7 +77,12 @@ void Edit::SetEnabled(bool enabled) {
 }
 
 void Edit::OnFocus(bool focused) {
-  if (field_ && focused) field_->setFocus(Qt::TabFocusReason);
+  if (!field_) return;
+  if (focused) {
+    field_->setFocus(Qt::TabFocusReason);
+  } else if (field_->hasFocus()) {
+    field_->clearFocus();  // the field finishes its editing now
+  }
 }
 
 QLineEdit* Edit::Field() const { return field_.data(); }

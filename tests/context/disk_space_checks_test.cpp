@@ -3,28 +3,12 @@
 // system's answer comes from a test Env that reports the free space we choose.
 #include <gtest/gtest.h>
 
-#include <sys/statvfs.h>
-
 #include "context/disk_space_checks.h"
-#include "support/fault_env.h"
+#include "support/fixed_space_env.h"
 #include "support/temp_dir.h"
 
 namespace vht {
 namespace {
-
-// Reports `freeBytes` for every file system (-1: the query fails).
-class FixedSpaceEnv : public test::FaultEnv {
- public:
-  int64_t freeBytes = 0;
-  bool FileSystemStats(const std::string&, struct statvfs* out) override {
-    if (freeBytes < 0) return false;
-    *out = {};
-    out->f_frsize = out->f_bsize = 1;
-    out->f_bavail = out->f_bfree = static_cast<fsblkcnt_t>(freeBytes);
-    out->f_blocks = out->f_bavail;
-    return true;
-  }
-};
 
 // Records every question and answers it with `answer`.
 class RecordingPrompter : public Prompter {
@@ -47,7 +31,7 @@ class DiskSpaceChecksTest : public testing::Test {
   }
   test::TempDir dir;
   LauncherContext context;
-  FixedSpaceEnv env;
+  test::FixedSpaceEnv env;
   ScopedEnvOverride useEnv;
   RecordingPrompter prompter;
   std::vector<int> answers;

@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <memory>
@@ -59,6 +62,12 @@ void SkinFolder::WriteLayout(const std::string& body) const {
   Write("themes/default/test/skin.xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Window size=\"400,300\" caption=\"0,0,0,20\">" +
             body + "</Window>");
+}
+
+void Click(Window* window, const char* name) {
+  Control* control = window->FindControl(name);
+  ASSERT_TRUE(control && control->IsShownInTree()) << name;
+  QTest::mouseClick(window, Qt::LeftButton, {}, control->Rect().center());
 }
 
 std::string CaseName(const std::string& what) {

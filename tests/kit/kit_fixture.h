@@ -53,6 +53,27 @@ class TestWindow : public Window {
   void OnBecameTopWindow() override { ++topWindowChanges; }
 };
 
+// Stands in for the launcher's main window as the owner of dialogs (the pack's message
+// box layout gives it a body).
+class OwnerWindow : public Window {
+ public:
+  std::string SkinFolder() const override { return "msgbox"; }
+  std::string SkinFile() const override { return "skin.xml"; }
+  std::string WindowClassName() const override { return "Owner"; }
+};
+
+// The first open window of type T that is not closing, or null.
+template <typename T>
+T* FindOpenWindow() {
+  for (Window* window : Window::OpenWindows()) {
+    if (auto* found = dynamic_cast<T*>(window); found && !found->IsClosing()) return found;
+  }
+  return nullptr;
+}
+
+// Clicks the middle of the named control, which must be shown.
+void Click(Window* window, const char* name);
+
 // A test-name-safe form of a case description ("fixed size" → "fixed_size").
 std::string CaseName(const std::string& what);
 

@@ -26,28 +26,10 @@ namespace vht::ui {
 namespace {
 
 using kit::test::Drain;
+using kit::test::Click;
+using kit::test::FindOpenWindow;
+using kit::test::OwnerWindow;
 
-// Stands in for the launcher's main window as the owner of the boxes.
-class OwnerWindow : public kit::Window {
- public:
-  std::string SkinFolder() const override { return "msgbox"; }
-  std::string SkinFile() const override { return "skin.xml"; }
-  std::string WindowClassName() const override { return "Owner"; }
-};
-
-template <typename Box>
-Box* OpenBox() {
-  for (kit::Window* window : kit::Window::OpenWindows()) {
-    if (auto* box = dynamic_cast<Box*>(window)) return box;
-  }
-  return nullptr;
-}
-
-void Click(kit::Window* window, const char* name) {
-  kit::Control* control = window->FindControl(name);
-  ASSERT_TRUE(control && control->IsVisible()) << name;
-  QTest::mouseClick(window, Qt::LeftButton, {}, control->Rect().center());
-}
 
 class BoxesTest : public ::testing::Test {
  protected:
@@ -74,7 +56,7 @@ class BoxesTest : public ::testing::Test {
   BoxCompletion Record() {
     return [this](int answer) {
       EXPECT_TRUE(IsOnThread(kUiThread));
-      EXPECT_EQ(OpenBox<MsgBox>(), nullptr);
+      EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
       answers.push_back(answer);
     };
   }
@@ -97,7 +79,7 @@ class MsgBoxAnswerTest : public BoxesTest, public ::testing::WithParamInterface<
 TEST_P(MsgBoxAnswerTest, AnswersOnceAndGivesTheOwnerBack) {
   ShowMessageBox(nullptr, "STRING_NOTICE", "STRING_UPDATE_LAUNCHER", "STRING_CANCEL", "STRING_CONFIRM", Record());
   Drain();
-  MsgBox* box = OpenBox<MsgBox>();
+  MsgBox* box = FindOpenWindow<MsgBox>();
   ASSERT_TRUE(box);
   EXPECT_FALSE(owner->isEnabled());
   EXPECT_EQ(box->Find<kit::Label>("title")->Text(), QStringLiteral("Warning"));
@@ -106,7 +88,7 @@ TEST_P(MsgBoxAnswerTest, AnswersOnceAndGivesTheOwnerBack) {
   GetParam().act(*this, box);
   Drain();
   EXPECT_EQ(answers, std::vector<int>{GetParam().expected});
-  EXPECT_EQ(OpenBox<MsgBox>(), nullptr);
+  EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
   EXPECT_TRUE(owner->isEnabled());
 }
 
@@ -124,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BoxesTest, WithoutANoKeyOnlyTheYesButtonShows) {
   ShowMessageBox(nullptr, "STRING_NOTICE", "STRING_ERROR_UPDATE", "", "STRING_CONFIRM", Record());
   Drain();
-  MsgBox* box = OpenBox<MsgBox>();
+  MsgBox* box = FindOpenWindow<MsgBox>();
   ASSERT_TRUE(box);
   EXPECT_TRUE(box->FindControl("btn_yes")->IsVisible());
   EXPECT_FALSE(box->FindControl("btn_no")->IsVisible());
@@ -139,7 +121,7 @@ TEST_F(BoxesTest, LiteralTextsAndTheSwappedLook) {
                       BoxText::Literal("code -12"), {BoxText::Literal("Stop"), BoxText::Literal("Retry")},
                       Record(), true);
   Drain();
-  MsgBox* box = OpenBox<MsgBox>();
+  MsgBox* box = FindOpenWindow<MsgBox>();
   ASSERT_TRUE(box);
   EXPECT_EQ(box->Find<kit::Label>("content")->Text(), QStringLiteral("Disk full"));
   EXPECT_EQ(box->Find<kit::Label>("detail")->Text(), QStringLiteral("code -12"));
@@ -177,8 +159,8 @@ TEST_F(BoxesTest, HooksSeeEveryRequestAndEveryClose) {
   worker.join();
   Drain();
   EXPECT_EQ(requests, 1);
-  ASSERT_TRUE(OpenBox<MsgBox>());
-  Click(OpenBox<MsgBox>(), "btn_yes");
+  ASSERT_TRUE(FindOpenWindow<MsgBox>());
+  Click(FindOpenWindow<MsgBox>(), "btn_yes");
   Drain();
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(answers, std::vector<int>{1});
@@ -197,8 +179,8 @@ TEST_F(BoxesTest, NoBoxBeforeTheMainWindowOrForAClosedOwner) {
   Drain();
   ShowMessageBox(gone, "STRING_NOTICE", "STRING_ERROR_UPDATE", "", "STRING_CONFIRM", Record());
   Drain();
-  EXPECT_EQ(OpenBox<MsgBox>(), nullptr);
-  EXPECT_EQ(OpenBox<OptionsBox>(), nullptr);
+  EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
+  EXPECT_EQ(FindOpenWindow<OptionsBox>(), nullptr);
   EXPECT_TRUE(answers.empty());
 }
 
@@ -208,7 +190,7 @@ class OptionsBoxTest : public BoxesTest {
     ShowOptionsBox("STRING_SHUT_OPTION_NOTICE", "close", {"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"},
                    "STRING_CONFIRM", [this](int answer) { answers.push_back(answer); });
     Drain();
-    return OpenBox<OptionsBox>();
+    return FindOpenWindow<OptionsBox>();
   }
 };
 
@@ -239,7 +221,7 @@ TEST_F(OptionsBoxTest, EscapeAnswersNothing) {
   ASSERT_TRUE(box);
   QTest::keyClick(box, Qt::Key_Escape);
   Drain();
-  EXPECT_EQ(OpenBox<OptionsBox>(), nullptr);
+  EXPECT_EQ(FindOpenWindow<OptionsBox>(), nullptr);
   EXPECT_TRUE(answers.empty());
   EXPECT_TRUE(owner->isEnabled());
 }
@@ -261,22 +243,22 @@ TEST_F(BoxesTest, CoreQuestionsEndExactlyOnce) {
   };
   ask();
   EXPECT_TRUE(context.messageBoxOpen);
-  ASSERT_TRUE(OpenBox<MsgBox>());
-  Click(OpenBox<MsgBox>(), "btn_yes");
+  ASSERT_TRUE(FindOpenWindow<MsgBox>());
+  Click(FindOpenWindow<MsgBox>(), "btn_yes");
   Drain();
   EXPECT_EQ(answers, std::vector<int>{1});
 
   SetBoxMainWindow(nullptr);  // the box cannot be shown: the question is answered "no"
   ask();
-  EXPECT_EQ(OpenBox<MsgBox>(), nullptr);
+  EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
   EXPECT_EQ(answers, (std::vector<int>{1, 0}));
 
   SetBoxMainWindow(owner);  // an option box escaped without a choice also answers "no"
   context.AskPlayerToChoose({"STRING_SHUT_OPTION_NOTICE", "close", {"STRING_SHUT_OPTION_EXIT"}, "STRING_CONFIRM"},
                             [this](int answer) { answers.push_back(answer); });
   Drain();
-  ASSERT_TRUE(OpenBox<OptionsBox>());
-  QTest::keyClick(OpenBox<OptionsBox>(), Qt::Key_Escape);
+  ASSERT_TRUE(FindOpenWindow<OptionsBox>());
+  QTest::keyClick(FindOpenWindow<OptionsBox>(), Qt::Key_Escape);
   Drain();
   EXPECT_EQ(answers, (std::vector<int>{1, 0, 0}));
 

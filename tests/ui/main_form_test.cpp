@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/env.h"
 #include "base/file_util.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"
@@ -32,9 +33,11 @@
 #include "platform/instance_lock.h"
 #include "platform/message_endpoint.h"
 #include "platform/process.h"
+#include "support/fixed_space_env.h"
 #include "support/temp_dir.h"
 #include "system/game_process.h"
 #include "system/game_windows.h"
+#include "ui/dialogs/box_prompter.h"
 #include "ui/dialogs/box_requests.h"
 #include "ui/dialogs/msg_box.h"
 #include "ui/dialogs/options_box.h"
@@ -47,18 +50,12 @@
 namespace vht::ui {
 namespace {
 
+using kit::test::Click;
 using kit::test::Drain;
+using kit::test::FindOpenWindow;
 
 constexpr int64_t kGiB = int64_t{1} << 30;
 constexpr int64_t kMiB = int64_t{1} << 20;
-
-template <typename W>
-W* OpenWindow() {
-  for (kit::Window* window : kit::Window::OpenWindows()) {
-    if (auto* found = dynamic_cast<W*>(window)) return found;
-  }
-  return nullptr;
-}
 
 // Runs the UI thread's queue until `done` or about ten seconds have passed.
 template <typename Done>
@@ -68,12 +65,6 @@ bool DrainUntil(Done done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return done();
-}
-
-void Click(kit::Window* window, kit::Control* control) {
-  ASSERT_TRUE(control && control->IsShownInTree());
-  QTest::mouseClick(window, Qt::LeftButton, {}, control->Rect().center());
-  Drain();
 }
 
 StateSummary State(StateType type, bool isGame) { return {true, static_cast<int32_t>(type), isGame, 0}; }
@@ -89,6 +80,7 @@ class MainFormTest : public ::testing::Test {
               kit::PackSource::kNone);
     ui_ = std::make_unique<kit::UiThread>();
     CreateDirectoryTree(dir / "launcher/save");
+    space.freeBytes = int64_t{20} << 30;
   }
   void TearDown() override {
     for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
@@ -103,6 +95,7 @@ class MainFormTest : public ::testing::Test {
     if (!firstLaunch) dir.Write("launcher/save/" + std::string(kUserSettingsFile), settingsJson);
     context = std::make_unique<LauncherContext>(dir / "launcher", dir / "launcher");
     context->Initialize();
+    context->SetPrompter(&prompter);
     UserSettings settings = context->SettingsSnapshot();
     settings.gamePath = dir / "game";
     context->ApplySettings(settings);
@@ -138,6 +131,9 @@ class MainFormTest : public ::testing::Test {
   }
 
   test::TempDir dir;
+  test::FixedSpaceEnv space;
+  ScopedEnvOverride useSpace{&space};
+  BoxPrompter prompter;
   std::unique_ptr<LauncherContext> context;
   std::unique_ptr<kit::UiThread> ui_;
   std::unique_ptr<WorkerThread> worker_;
@@ -275,6 +271,28 @@ TEST_F(MainFormTest, CheckAndSetupPages) {
   EXPECT_EQ(InPage<kit::Label>(form, "text_title")->Text(), kit::Resources::Instance().Text("STRING_SET_PATH"));
 }
 
+TEST_F(MainFormTest, GettingTheGameNeedsTheSpaceFirst) {
+  MainForm* form = Open();
+  Publish(form, {});
+  ASSERT_EQ(GameButton(form)->TextId(), "STRING_GET_GAME");
+  space.freeBytes = kGiB;
+  Click(form, "btn_game");
+  Drain();
+  auto* box = FindOpenWindow<MsgBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->Find<kit::Label>("content")->Text().contains(QStringLiteral("4.00G")))
+      << box->Find<kit::Label>("content")->Text().toStdString();
+  EXPECT_FALSE(DirectoryExists(dir / "game"));
+  Click(box, "btn_yes");
+  Drain();
+
+  space.freeBytes = 20 * kGiB;
+  Click(form, "btn_game");
+  Drain();
+  EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
+  EXPECT_TRUE(DirectoryExists(dir / "game"));
+}
+
 TEST_F(MainFormTest, ASecondGameIsRefused) {
   InstallGame();
   MainForm* form = Open();
@@ -282,8 +300,9 @@ TEST_F(MainFormTest, ASecondGameIsRefused) {
   ASSERT_TRUE(GameButton(form)->IsEnabled());
   auto game = platform::InstanceLock::TryAcquire(system::kGameInstanceLock);
   ASSERT_NE(game, nullptr);
-  Click(form, GameButton(form));
-  auto* box = OpenWindow<MsgBox>();
+  Click(form, "btn_game");
+  Drain();
+  auto* box = FindOpenWindow<MsgBox>();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->Find<kit::Label>("content")->Text(),
             kit::Resources::Instance().Text("STRING_ERROR_EXCEED_MAX_GAME_INSTANCE"));
@@ -313,11 +332,12 @@ TEST_F(MainFormTest, ALanguageChosenInTheSettingsAppliesWhenTheWindowIsOnTopAgai
 
 TEST_F(MainFormTest, SettingsOpenOverTheWindowAndHidingClosesThem) {
   MainForm* form = Open();
-  Click(form, form->FindControl("btn_settings"));
-  ASSERT_NE(OpenWindow<SettingForm>(), nullptr);
+  Click(form, "btn_settings");
+  Drain();
+  ASSERT_NE(FindOpenWindow<SettingForm>(), nullptr);
   EXPECT_FALSE(form->isEnabled());
   form->SendMessage(kMsgHideToTray);
-  EXPECT_TRUE(DrainUntil([] { return OpenWindow<SettingForm>() == nullptr; }));
+  EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<SettingForm>() == nullptr; }));
   EXPECT_TRUE(form->isEnabled());
 }
 
@@ -325,12 +345,13 @@ TEST_F(MainFormTest, InstallPageChoosesTheFolderInTheInstallPathDialog) {
   MainForm* form = Open();
   Publish(form, {});
   ASSERT_EQ(AssetPage(form), 1);
-  Click(form, InPage<kit::Button>(form, "btn_set_path"));
-  auto* dialog = OpenWindow<SetupPathForm>();
+  Click(form, "btn_set_path");
+  Drain();
+  auto* dialog = FindOpenWindow<SetupPathForm>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_FALSE(form->isEnabled());
   dialog->close();
-  EXPECT_TRUE(DrainUntil([] { return OpenWindow<SetupPathForm>() == nullptr; }));
+  EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<SetupPathForm>() == nullptr; }));
   // Cancelled: nothing was created for an install.
   EXPECT_FALSE(DirectoryExists(dir / "game"));
 }
@@ -338,17 +359,20 @@ TEST_F(MainFormTest, InstallPageChoosesTheFolderInTheInstallPathDialog) {
 // A first launch's close button asks how to close; `option` is the name of the answer
 // chosen ("0" tray, "1" exit).
 void AnswerFirstClose(MainForm* form, const char* option) {
-  Click(form, form->FindControl("btn_close"));
-  auto* options = OpenWindow<OptionsBox>();
+  Click(form, "btn_close");
+  Drain();
+  auto* options = FindOpenWindow<OptionsBox>();
   ASSERT_NE(options, nullptr);
-  Click(options, options->FindControl(option));
-  Click(options, options->FindControl("btn_ok"));
+  Click(options, option);
+  Drain();
+  Click(options, "btn_ok");
+  Drain();
 }
 
 TEST_F(MainFormTest, FirstCloseAsksOnceAndExitIsRemembered) {
   MakeContext(true);
   AnswerFirstClose(Open(), "1");
-  ASSERT_TRUE(DrainUntil([] { return OpenWindow<MainForm>() == nullptr; }));
+  ASSERT_TRUE(DrainUntil([] { return FindOpenWindow<MainForm>() == nullptr; }));
   EXPECT_FALSE(context->SettingsSnapshot().closeToHide);
   EXPECT_TRUE(context->exitRequested);
   EXPECT_FALSE(context->HasMainWindow());
@@ -360,12 +384,13 @@ TEST_F(MainFormTest, TrayChoiceHidesAndIsNotAskedAgain) {
   AnswerFirstClose(form, "0");
   ASSERT_TRUE(DrainUntil([form] { return !form->isVisible() || form->isMinimized(); }));
   EXPECT_TRUE(context->SettingsSnapshot().closeToHide);
-  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+  EXPECT_NE(FindOpenWindow<MainForm>(), nullptr);
 
   form->showNormal();
   Drain();
-  Click(form, form->FindControl("btn_close"));
-  EXPECT_EQ(OpenWindow<OptionsBox>(), nullptr);
+  Click(form, "btn_close");
+  Drain();
+  EXPECT_EQ(FindOpenWindow<OptionsBox>(), nullptr);
   EXPECT_TRUE(!form->isVisible() || form->isMinimized());
 }
 
@@ -375,20 +400,22 @@ TEST_F(MainFormTest, ClosingDuringADownloadAsksWithCancelInFront) {
   Publish(form, State(StateType::kDownloadFiles, true));
   form->close();  // the system close
   Drain();
-  auto* box = OpenWindow<MsgBox>();
+  auto* box = FindOpenWindow<MsgBox>();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->Find<kit::Label>("content")->Text(),
             kit::Resources::Instance().Text("STRING_CLOSE_CONFIRM_FOR_DOWNLOAD"));
-  Click(box, box->FindControl("btn_no"));
-  ASSERT_TRUE(DrainUntil([] { return OpenWindow<MsgBox>() == nullptr; }));
-  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+  Click(box, "btn_no");
+  Drain();
+  ASSERT_TRUE(DrainUntil([] { return FindOpenWindow<MsgBox>() == nullptr; }));
+  EXPECT_NE(FindOpenWindow<MainForm>(), nullptr);
 
   form->close();
   Drain();
-  box = OpenWindow<MsgBox>();
+  box = FindOpenWindow<MsgBox>();
   ASSERT_NE(box, nullptr);
-  Click(box, box->FindControl("btn_yes"));
-  EXPECT_TRUE(DrainUntil([] { return OpenWindow<MainForm>() == nullptr; }));
+  Click(box, "btn_yes");
+  Drain();
+  EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<MainForm>() == nullptr; }));
 }
 
 TEST_F(MainFormTest, SecondStartBringsTheHiddenWindowBack) {
@@ -407,7 +434,7 @@ TEST_F(MainFormTest, SecondStartBringsTheHiddenWindowBack) {
   ASSERT_TRUE(platform::SendFrames(kLauncherInstanceName,
                                    {{kMsgExitLauncher, 0, 0, {}}, {kMsgShowMainWindow, 0, 0, {}}}));
   EXPECT_TRUE(DrainUntil([form] { return form->isVisible() && !form->isMinimized(); }));
-  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+  EXPECT_NE(FindOpenWindow<MainForm>(), nullptr);
 }
 
 // The launcher executable started again while this window holds the instance lock.

@@ -27,30 +27,34 @@ const std::vector<Scene>& SheetScenes() {
   return scenes;
 }
 
-struct Tile {
-  QString caption;
-  QImage image;
+struct PlacedTile {
+  SheetTile tile;
   QPoint at;
 };
 
 // Places the tiles in rows no wider than kRowWidth; returns the sheet's size.
-QSize Arrange(std::vector<Tile>& tiles) {
+QSize Arrange(std::vector<PlacedTile>& tiles) {
   int x = kGap, y = kGap, rowHeight = 0;
-  for (Tile& tile : tiles) {
+  for (PlacedTile& placed : tiles) {
+    const SheetTile& tile = placed.tile;
     const QSize size = tile.image.size() / tile.image.devicePixelRatio();
     if (x > kGap && x + size.width() + kGap > kRowWidth) {
       x = kGap;
       y += rowHeight + kGap;
       rowHeight = 0;
     }
-    tile.at = QPoint(x, y);
+    placed.at = QPoint(x, y);
     x += size.width() + kGap;
     rowHeight = std::max(rowHeight, size.height() + kCaption);
   }
   return QSize(kRowWidth, y + rowHeight + kGap);
 }
 
-QImage Compose(std::vector<Tile>& tiles, const QString& title, qreal scale) {
+}  // namespace
+
+QImage ComposeSheet(std::vector<SheetTile> sheetTiles, const QString& title, qreal scale) {
+  std::vector<PlacedTile> tiles;
+  for (SheetTile& tile : sheetTiles) tiles.push_back({std::move(tile), {}});
   const QSize size = Arrange(tiles) + QSize(0, 56);
   QImage sheet(size * scale, QImage::Format_ARGB32_Premultiplied);
   sheet.setDevicePixelRatio(scale);
@@ -66,15 +70,15 @@ QImage Compose(std::vector<Tile>& tiles, const QString& title, qreal scale) {
   font.setPixelSize(16);
   font.setBold(false);
   painter.setFont(font);
-  for (const Tile& tile : tiles) {
-    const QPoint at = tile.at + QPoint(0, 56);
-    painter.drawText(QRect(at, QSize(900, kCaption - 6)), Qt::AlignLeft | Qt::AlignVCenter, tile.caption);
-    painter.drawImage(at + QPoint(0, kCaption), tile.image);
+  for (const PlacedTile& placed : tiles) {
+    const QPoint at = placed.at + QPoint(0, 56);
+    painter.drawText(QRect(at, QSize(900, kCaption - 6)), Qt::AlignLeft | Qt::AlignVCenter, placed.tile.caption);
+    painter.drawImage(at + QPoint(0, kCaption), placed.tile.image);
   }
   return sheet;
 }
 
-bool Save(const QImage& image, const std::string& path) {
+bool SaveImage(const QImage& image, const std::string& path) {
   if (image.save(QString::fromStdString(path))) {
     std::printf("%s\n", path.c_str());
     return true;
@@ -82,6 +86,8 @@ bool Save(const QImage& image, const std::string& path) {
   std::fprintf(stderr, "skinpreview: cannot write %s\n", path.c_str());
   return false;
 }
+
+namespace {
 
 // The per-language sheets side by side at a third of their size.
 QImage Overview(const std::vector<std::pair<std::string, QImage>>& sheets) {
@@ -112,20 +118,20 @@ bool WriteContactSheets(const std::string& folder, qreal scale, bool (*startLang
   std::vector<std::pair<std::string, QImage>> sheets;
   for (const std::string& lang : SheetLanguages()) {
     if (!startLanguage(lang)) return false;
-    std::vector<Tile> tiles;
+    std::vector<SheetTile> tiles;
     for (const Scene& scene : SheetScenes()) {
       Preview preview = CreatePreview(scene);
       if (!preview.window) {
         std::fprintf(stderr, "skinpreview: cannot build %s %s\n", scene.skin.c_str(), scene.state.c_str());
         return false;
       }
-      tiles.push_back({QString::fromStdString(scene.Stem()), preview.window->RenderToImage(scale), {}});
+      tiles.push_back({QString::fromStdString(scene.Stem()), preview.window->RenderToImage(scale)});
     }
-    QImage sheet = Compose(tiles, QString::fromStdString("Varnholt launcher — " + lang), scale);
-    if (!Save(sheet, JoinPath(folder, "contact_" + lang + ".png"))) return false;
+    QImage sheet = ComposeSheet(std::move(tiles), QString::fromStdString("Varnholt launcher — " + lang), scale);
+    if (!SaveImage(sheet, JoinPath(folder, "contact_" + lang + ".png"))) return false;
     sheets.emplace_back(lang, std::move(sheet));
   }
-  return Save(Overview(sheets), JoinPath(folder, "contact_sheet.png"));
+  return SaveImage(Overview(sheets), JoinPath(folder, "contact_sheet.png"));
 }
 
 }  // namespace vht::skinpreview

@@ -4,12 +4,24 @@
 // message and option boxes; plus one overview of all languages. UI thread.
 #pragma once
 
-#include <QtGlobal>
+#include <QImage>
+#include <QString>
 
 #include <string>
 #include <vector>
 
 namespace vht::skinpreview {
+
+// One picture of a sheet with the caption above it.
+struct SheetTile {
+  QString caption;
+  QImage image;
+};
+
+// The tiles in rows under `title`, drawn at `scale` device pixels per layout pixel.
+QImage ComposeSheet(std::vector<SheetTile> tiles, const QString& title, qreal scale);
+// Writes `image` to `path` and prints the path; false (with a message) when it cannot.
+bool SaveImage(const QImage& image, const std::string& path);
 
 // The languages of the sheets: Latin, Chinese, Arabic, Thai, Cyrillic and Turkish
 // letters, right to left and left to right.
