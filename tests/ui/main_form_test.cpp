@@ -6,6 +6,8 @@
 // window in four languages for a person to look at.
 #include <QTest>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/env.h"
 #include "base/file_util.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"
@@ -27,9 +30,14 @@
 #include "kit/resources.h"
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
+#include "platform/instance_lock.h"
 #include "platform/message_endpoint.h"
+#include "platform/process.h"
+#include "support/fixed_space_env.h"
 #include "support/temp_dir.h"
+#include "system/game_process.h"
 #include "system/game_windows.h"
+#include "ui/dialogs/box_prompter.h"
 #include "ui/dialogs/box_requests.h"
 #include "ui/dialogs/msg_box.h"
 #include "ui/dialogs/options_box.h"
@@ -42,18 +50,12 @@
 namespace vht::ui {
 namespace {
 
+using kit::test::Click;
 using kit::test::Drain;
+using kit::test::FindOpenWindow;
 
 constexpr int64_t kGiB = int64_t{1} << 30;
 constexpr int64_t kMiB = int64_t{1} << 20;
-
-template <typename W>
-W* OpenWindow() {
-  for (kit::Window* window : kit::Window::OpenWindows()) {
-    if (auto* found = dynamic_cast<W*>(window)) return found;
-  }
-  return nullptr;
-}
 
 // Runs the UI thread's queue until `done` or about ten seconds have passed.
 template <typename Done>
@@ -63,12 +65,6 @@ bool DrainUntil(Done done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return done();
-}
-
-void Click(kit::Window* window, kit::Control* control) {
-  ASSERT_TRUE(control && control->IsShownInTree());
-  QTest::mouseClick(window, Qt::LeftButton, {}, control->Rect().center());
-  Drain();
 }
 
 StateSummary State(StateType type, bool isGame) { return {true, static_cast<int32_t>(type), isGame, 0}; }
@@ -84,6 +80,7 @@ class MainFormTest : public ::testing::Test {
               kit::PackSource::kNone);
     ui_ = std::make_unique<kit::UiThread>();
     CreateDirectoryTree(dir / "launcher/save");
+    space.freeBytes = int64_t{20} << 30;
   }
   void TearDown() override {
     for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
@@ -98,6 +95,7 @@ class MainFormTest : public ::testing::Test {
     if (!firstLaunch) dir.Write("launcher/save/" + std::string(kUserSettingsFile), settingsJson);
     context = std::make_unique<LauncherContext>(dir / "launcher", dir / "launcher");
     context->Initialize();
+    context->SetPrompter(&prompter);
     UserSettings settings = context->SettingsSnapshot();
     settings.gamePath = dir / "game";
     context->ApplySettings(settings);
@@ -133,6 +131,9 @@ class MainFormTest : public ::testing::Test {
   }
 
   test::TempDir dir;
+  test::FixedSpaceEnv space;
+  ScopedEnvOverride useSpace{&space};
+  BoxPrompter prompter;
   std::unique_ptr<LauncherContext> context;
   std::unique_ptr<kit::UiThread> ui_;
   std::unique_ptr<WorkerThread> worker_;
@@ -231,6 +232,11 @@ TEST_F(MainFormTest, DownloadPageShowsSizesSpeedTimeAndPause) {
   EXPECT_EQ(control->Rect().size(), size);
   form->SendMessage(kMsgDownloadPauseState, 0, 0);
   EXPECT_EQ(GameButton(form)->TextId(), "STRING_START_GAME");
+  // A refresh that saw the pause before its message came keeps the text to return to.
+  form->SendMessage(kMsgDownloadPauseState, 0, 1);
+  form->SendMessage(kMsgDownloadPauseState, 0, 1);
+  form->SendMessage(kMsgDownloadPauseState, 0, 0);
+  EXPECT_EQ(GameButton(form)->TextId(), "STRING_START_GAME");
 
   // The apply step hides the pause button and moves the bar.
   form->SendMessage(kMsgCheckProgress, 0, 70);
@@ -265,13 +271,73 @@ TEST_F(MainFormTest, CheckAndSetupPages) {
   EXPECT_EQ(InPage<kit::Label>(form, "text_title")->Text(), kit::Resources::Instance().Text("STRING_SET_PATH"));
 }
 
+TEST_F(MainFormTest, GettingTheGameNeedsTheSpaceFirst) {
+  MainForm* form = Open();
+  Publish(form, {});
+  ASSERT_EQ(GameButton(form)->TextId(), "STRING_GET_GAME");
+  space.freeBytes = kGiB;
+  Click(form, "btn_game");
+  Drain();
+  auto* box = FindOpenWindow<MsgBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->Find<kit::Label>("content")->Text().contains(QStringLiteral("4.00G")))
+      << box->Find<kit::Label>("content")->Text().toStdString();
+  EXPECT_FALSE(DirectoryExists(dir / "game"));
+  Click(box, "btn_yes");
+  Drain();
+
+  space.freeBytes = 20 * kGiB;
+  Click(form, "btn_game");
+  Drain();
+  EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
+  EXPECT_TRUE(DirectoryExists(dir / "game"));
+}
+
+TEST_F(MainFormTest, ASecondGameIsRefused) {
+  InstallGame();
+  MainForm* form = Open();
+  Publish(form, State(StateType::kEnterGame, true));
+  ASSERT_TRUE(GameButton(form)->IsEnabled());
+  auto game = platform::InstanceLock::TryAcquire(system::kGameInstanceLock);
+  ASSERT_NE(game, nullptr);
+  Click(form, "btn_game");
+  Drain();
+  auto* box = FindOpenWindow<MsgBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Find<kit::Label>("content")->Text(),
+            kit::Resources::Instance().Text("STRING_ERROR_EXCEED_MAX_GAME_INSTANCE"));
+  EXPECT_FALSE(box->FindControl("btn_no")->IsVisible());
+}
+
+TEST_F(MainFormTest, ALanguageChosenInTheSettingsAppliesWhenTheWindowIsOnTopAgain) {
+  MainForm* form = Open();
+  const QString englishHeadline = form->Find<kit::Label>("text_title_main")->Text();
+  form->SendMessage(kMsgTopWindowChanged);
+  Drain();
+  EXPECT_EQ(kit::Resources::Instance().LanguageCode(), "en");
+
+  UserSettings edited = context->SettingsSnapshot();
+  edited.languageType = 13;  // Arabic
+  context->ApplySettings(edited);
+  form->SendMessage(kMsgTopWindowChanged);
+  Drain();
+  EXPECT_EQ(kit::Resources::Instance().LanguageCode(), "ar");
+  EXPECT_EQ(context->UiLanguageCode(), "ar");
+  EXPECT_FALSE(context->languageChanged);
+  EXPECT_TRUE(form->IsRightToLeft());
+  EXPECT_EQ(form->Find<kit::Label>("wnd_title")->Text(), kit::Resources::Instance().Text("STRING_GAME_TITLE"));
+  EXPECT_NE(form->Find<kit::Label>("text_title_main")->Text(), englishHeadline);
+  EXPECT_EQ(GameButton(form)->Text(), kit::Resources::Instance().Text(GameButton(form)->TextId()));
+}
+
 TEST_F(MainFormTest, SettingsOpenOverTheWindowAndHidingClosesThem) {
   MainForm* form = Open();
-  Click(form, form->FindControl("btn_settings"));
-  ASSERT_NE(OpenWindow<SettingForm>(), nullptr);
+  Click(form, "btn_settings");
+  Drain();
+  ASSERT_NE(FindOpenWindow<SettingForm>(), nullptr);
   EXPECT_FALSE(form->isEnabled());
   form->SendMessage(kMsgHideToTray);
-  EXPECT_TRUE(DrainUntil([] { return OpenWindow<SettingForm>() == nullptr; }));
+  EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<SettingForm>() == nullptr; }));
   EXPECT_TRUE(form->isEnabled());
 }
 
@@ -279,12 +345,13 @@ TEST_F(MainFormTest, InstallPageChoosesTheFolderInTheInstallPathDialog) {
   MainForm* form = Open();
   Publish(form, {});
   ASSERT_EQ(AssetPage(form), 1);
-  Click(form, InPage<kit::Button>(form, "btn_set_path"));
-  auto* dialog = OpenWindow<SetupPathForm>();
+  Click(form, "btn_set_path");
+  Drain();
+  auto* dialog = FindOpenWindow<SetupPathForm>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_FALSE(form->isEnabled());
   dialog->close();
-  EXPECT_TRUE(DrainUntil([] { return OpenWindow<SetupPathForm>() == nullptr; }));
+  EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<SetupPathForm>() == nullptr; }));
   // Cancelled: nothing was created for an install.
   EXPECT_FALSE(DirectoryExists(dir / "game"));
 }
@@ -292,17 +359,20 @@ TEST_F(MainFormTest, InstallPageChoosesTheFolderInTheInstallPathDialog) {
 // A first launch's close button asks how to close; `option` is the name of the answer
 // chosen ("0" tray, "1" exit).
 void AnswerFirstClose(MainForm* form, const char* option) {
-  Click(form, form->FindControl("btn_close"));
-  auto* options = OpenWindow<OptionsBox>();
+  Click(form, "btn_close");
+  Drain();
+  auto* options = FindOpenWindow<OptionsBox>();
   ASSERT_NE(options, nullptr);
-  Click(options, options->FindControl(option));
-  Click(options, options->FindControl("btn_ok"));
+  Click(options, option);
+  Drain();
+  Click(options, "btn_ok");
+  Drain();
 }
 
 TEST_F(MainFormTest, FirstCloseAsksOnceAndExitIsRemembered) {
   MakeContext(true);
   AnswerFirstClose(Open(), "1");
-  ASSERT_TRUE(DrainUntil([] { return OpenWindow<MainForm>() == nullptr; }));
+  ASSERT_TRUE(DrainUntil([] { return FindOpenWindow<MainForm>() == nullptr; }));
   EXPECT_FALSE(context->SettingsSnapshot().closeToHide);
   EXPECT_TRUE(context->exitRequested);
   EXPECT_FALSE(context->HasMainWindow());
@@ -314,12 +384,13 @@ TEST_F(MainFormTest, TrayChoiceHidesAndIsNotAskedAgain) {
   AnswerFirstClose(form, "0");
   ASSERT_TRUE(DrainUntil([form] { return !form->isVisible() || form->isMinimized(); }));
   EXPECT_TRUE(context->SettingsSnapshot().closeToHide);
-  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+  EXPECT_NE(FindOpenWindow<MainForm>(), nullptr);
 
   form->showNormal();
   Drain();
-  Click(form, form->FindControl("btn_close"));
-  EXPECT_EQ(OpenWindow<OptionsBox>(), nullptr);
+  Click(form, "btn_close");
+  Drain();
+  EXPECT_EQ(FindOpenWindow<OptionsBox>(), nullptr);
   EXPECT_TRUE(!form->isVisible() || form->isMinimized());
 }
 
@@ -329,20 +400,22 @@ TEST_F(MainFormTest, ClosingDuringADownloadAsksWithCancelInFront) {
   Publish(form, State(StateType::kDownloadFiles, true));
   form->close();  // the system close
   Drain();
-  auto* box = OpenWindow<MsgBox>();
+  auto* box = FindOpenWindow<MsgBox>();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->Find<kit::Label>("content")->Text(),
             kit::Resources::Instance().Text("STRING_CLOSE_CONFIRM_FOR_DOWNLOAD"));
-  Click(box, box->FindControl("btn_no"));
-  ASSERT_TRUE(DrainUntil([] { return OpenWindow<MsgBox>() == nullptr; }));
-  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+  Click(box, "btn_no");
+  Drain();
+  ASSERT_TRUE(DrainUntil([] { return FindOpenWindow<MsgBox>() == nullptr; }));
+  EXPECT_NE(FindOpenWindow<MainForm>(), nullptr);
 
   form->close();
   Drain();
-  box = OpenWindow<MsgBox>();
+  box = FindOpenWindow<MsgBox>();
   ASSERT_NE(box, nullptr);
-  Click(box, box->FindControl("btn_yes"));
-  EXPECT_TRUE(DrainUntil([] { return OpenWindow<MainForm>() == nullptr; }));
+  Click(box, "btn_yes");
+  Drain();
+  EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<MainForm>() == nullptr; }));
 }
 
 TEST_F(MainFormTest, SecondStartBringsTheHiddenWindowBack) {
@@ -361,7 +434,24 @@ TEST_F(MainFormTest, SecondStartBringsTheHiddenWindowBack) {
   ASSERT_TRUE(platform::SendFrames(kLauncherInstanceName,
                                    {{kMsgExitLauncher, 0, 0, {}}, {kMsgShowMainWindow, 0, 0, {}}}));
   EXPECT_TRUE(DrainUntil([form] { return form->isVisible() && !form->isMinimized(); }));
-  EXPECT_NE(OpenWindow<MainForm>(), nullptr);
+  EXPECT_NE(FindOpenWindow<MainForm>(), nullptr);
+}
+
+// The launcher executable started again while this window holds the instance lock.
+TEST_F(MainFormTest, TheLauncherStartedAgainBringsThisWindowForwardAndExits) {
+  auto lock = platform::InstanceLock::TryAcquire(kLauncherInstanceName);
+  ASSERT_NE(lock, nullptr);
+  MainForm* form = Open();
+  form->showMinimized();
+  Drain();
+  ASSERT_TRUE(form->isMinimized());
+  const std::string launcher = JoinPath(std::getenv("VHT_BUILD_DIR"), "bin/launcher");
+  const int64_t pid = platform::StartProcess(launcher, {}, {});
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid_t(pid), &status, 0), pid_t(pid));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(DrainUntil([form] { return form->isVisible() && !form->isMinimized(); }));
 }
 
 TEST_F(MainFormTest, TheGameIsAnswered) {

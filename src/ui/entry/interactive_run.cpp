@@ -94,32 +94,39 @@ void TrackMessageBoxes(LauncherContext& context) {
       });
 }
 
-int RunWindows(LauncherContext& context, Relaunch& relaunch) {
-  ui::BoxPrompter prompter;
-  context.SetPrompter(&prompter);
-  TrackMessageBoxes(context);
-  PipelineHost host(context, WindowHooks(context, relaunch));
-  // Without a worker the window still opens; it then offers nothing to run.
-  host.Start();
-
+// Shows the main window and runs the UI loop until it has closed.
+void RunMainWindow(LauncherContext& context, const PipelinePoster& poster) {
   RepeatingTimer animationTick;
   animationTick.Start(kUiThread, kAnimationTickMicros, RepeatingTimer::kForever,
                       [&context] { context.PostToMainWindow(kMsgAnimationTick, 0, 0); });
-  auto* form = new ui::MainForm(context, host.Poster());
-  if (form->Create(nullptr, QStringLiteral("Launcher"))) {
-    form->CenterWindow();
-    form->ShowWindow(true);
-    QApplication::exec();
-  } else {
+  auto* form = new ui::MainForm(context, poster);
+  if (!form->Create(nullptr, QStringLiteral("Launcher"))) {
     std::fputs("launcher: the main window's layout cannot be built\n", stderr);
     delete form;
+    return;
   }
-  animationTick.Stop();
+  form->CenterWindow();
+  form->ShowWindow(true);
+  QApplication::exec();
+  // The closed window deletes itself once the loop has ended.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
-  context.SetPrompter(nullptr);
-  ui::SetMessageBoxHooks(nullptr, nullptr);
+int RunWindows(LauncherContext& context) {
+  ui::BoxPrompter prompter;
+  context.SetPrompter(&prompter);
+  TrackMessageBoxes(context);
+  Relaunch relaunch;
+  PipelineHost host(context, WindowHooks(context, relaunch));
+  // Without a worker the window still opens; it then offers nothing to run.
+  host.Start();
+  RunMainWindow(context, host.Poster());
+
   context.SaveDownloadLog();
   host.Stop();
+  // Only now: the worker may ask the player until it has stopped.
+  context.SetPrompter(nullptr);
+  ui::SetMessageBoxHooks(nullptr, nullptr);
   if (relaunch.wanted) {
     LaunchReplacer(context.BaseFolder(), ExecutablePath(), relaunch.replaceLauncher);
   } else {
@@ -161,8 +168,7 @@ int RunInteractive() {
       std::fputs("launcher: the resource pack cannot be read\n", stderr);
       code = 1;
     } else {
-      Relaunch relaunch;
-      code = RunWindows(context, relaunch);
+      code = RunWindows(context);
     }
   }
   kit::StopBrowserRuntime();

@@ -1,14 +1,14 @@
 #include "ui/main/main_form.h"
 
 #include <QCoreApplication>
+#include <QWebEngineView>
 
 #include "base/file_util.h"
 #include "base/thread_registry.h"
 #include "context/disk_space_checks.h"
 #include "context/local_files.h"
+#include "context/pre_download_view.h"
 #include "context/window_messages.h"
-#include <QWebEngineView>
-
 #include "kit/browser/browser_control.h"
 #include "kit/button.h"
 #include "kit/resources.h"
@@ -59,6 +59,16 @@ std::unique_ptr<kit::Control> MainForm::CreateControl(const std::string& tag) {
 
 void MainForm::OnInitWindow() {
   setWindowIcon(QIcon(kit::Resources::Instance().Image("main/icon.png", 2.0)));
+  SetUpCaptionAndTitles();
+  SetUpGameButtonAndAssets();
+  BuildPreDownloadPanel();
+  web_.SetUp(*this);
+  ConnectToOthers();
+  ReportWindowOpened(poster_);
+  LookAtPipelineThenRefresh();
+}
+
+void MainForm::SetUpCaptionAndTitles() {
   if (auto* close = Find<kit::Button>("btn_close")) {
     close->AttachClick([this](const kit::Event&) {
       RequestClose();
@@ -70,13 +80,16 @@ void MainForm::OnInitWindow() {
   titleMain_ = Find<kit::Label>("text_title_main");
   titleSub_ = Find<kit::Label>("text_title_sub");
   RefreshTitles();
+}
 
+void MainForm::SetUpGameButtonAndAssets() {
   gameButton_ = Find<kit::Button>("btn_game");
   if (gameButton_) {
     gameButton_->AttachClick([this](const kit::Event&) {
       OnGameButtonClick();
       return true;
     });
+    // Disabled until the pipeline's first state says what the button does.
     gameButton_->SetTextId(kStartGame);
     gameButton_->SetEnabled(false);
   }
@@ -86,9 +99,10 @@ void MainForm::OnInitWindow() {
   hooks.transfersPaused = [this] { return transfersPaused_; };
   hooks.chooseInstallFolder = [this] { OpenInstallPathDialog(); };
   assets_.Build(*this, Find<kit::TabBox>("tab_assets"), hooks);
-  BuildPreDownloadPanel();
-  web_.SetUp(*this);
+}
 
+// The pipeline's messages, the boxes' owner, the endpoint for other processes, the tray.
+void MainForm::ConnectToOthers() {
   context_.SetMainWindow(BindWeak(Weak(), [this](uint32_t message, uint64_t wParam, int64_t lParam) {
     HandleMessage(message, wParam, lParam);
   }));
@@ -97,8 +111,6 @@ void MainForm::OnInitWindow() {
   tray_ = std::make_unique<TrayIcon>(this, [this](uint32_t message, uint64_t wParam) {
     SendMessage(message, wParam, 0);
   });
-  ReportWindowOpened(poster_);
-  LookAtPipelineThenRefresh();
 }
 
 // The pre-download panel's pages join here; until then it shows that nothing is offered.
@@ -136,7 +148,6 @@ void MainForm::OnFrame(const platform::Frame& frame) {
 bool MainForm::IsBusy() const { return IsPipelineBusy(context_.Pipeline()->current); }
 
 bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-  TabAsset* page = assets_.Shown();
   switch (message) {
     case kMsgShowMainWindow:
       ShowMainWindow(wParam, lParam);
@@ -151,18 +162,6 @@ bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
     case kMsgRefreshGameButton:
       LookAtPipelineThenRefresh();
       return true;
-    case kMsgCheckProgress:
-      if (page) page->OnCheckProgress(int(lParam));
-      return true;
-    case kMsgDownloadSpeed:
-      if (page && !PreDownloadTakesTransfers()) page->OnDownloadSpeed(int64_t(wParam), lParam);
-      return true;
-    case kMsgDownloadProgress:
-      if (page && !PreDownloadTakesTransfers()) page->OnDownloadProgress(int64_t(wParam), lParam);
-      return true;
-    case kMsgDownloadPauseState:
-      if (!PreDownloadTakesTransfers()) OnPauseState(lParam == 1);
-      return true;
     case kMsgLanguageChanged:
       RefreshTitles();
       web_.ReloadPage();
@@ -176,23 +175,49 @@ bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
     case kMsgPreDownloadStage:
     case kMsgAnimationTick:
       return true;  // the pre-download panel's
+    case kMsgTopWindowChanged:
+      OnBecameTopWindow();
+      return true;
+    default:
+      return HandleTransferMessage(message, wParam, lParam) || HandleGameMessage(message, lParam);
+  }
+}
+
+// Progress of a check, a download or an apply, for the asset page shown.
+bool MainForm::HandleTransferMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+  TabAsset* page = assets_.Shown();
+  switch (message) {
+    case kMsgCheckProgress:
+      if (page) page->OnCheckProgress(int(lParam));
+      return true;
+    case kMsgDownloadSpeed:
+      if (page && !PreDownloadTakesTransfers()) page->OnDownloadSpeed(int64_t(wParam), lParam);
+      return true;
+    case kMsgDownloadProgress:
+      if (page && !PreDownloadTakesTransfers()) page->OnDownloadProgress(int64_t(wParam), lParam);
+      return true;
+    case kMsgDownloadPauseState:
+      if (!PreDownloadTakesTransfers()) OnPauseState(lParam == 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool MainForm::HandleGameMessage(uint32_t message, int64_t lParam) {
+  switch (message) {
     case kMsgGameHello:
       context_.gameWindows.Announce(lParam);
       return true;
     case kMsgGameAskPreDownloadState:
-      AnswerGame(kMsgPreDownloadState, 0, PreDownloadStateForGame());
-      return true;
     case kMsgGameAskPreDownloadSize:
-      AnswerGame(kMsgPreDownloadSize, 0, 0);
-      return true;
     case kMsgGameAskPreDownloadSpeed:
-      AnswerGame(kMsgPreDownloadSpeed, 0, 0);
+      // The pre-download's answers come from the published view, as the headless
+      // front ends give them.
+      AnswerGame(*AnswerGameQuestion(*context_.Pipeline(), message));
       return true;
     case kMsgGamePing:
-      AnswerGame(kMsgGamePing, 0, 0);
-      return true;
-    case kMsgTopWindowChanged:
-      OnBecameTopWindow();
+      AnswerGame({kMsgGamePing, 0, 0});
       return true;
     default:
       return false;
@@ -200,16 +225,18 @@ bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
 }
 
 // Answers go out on the worker: a game window that does not read cannot hold the UI.
-void MainForm::AnswerGame(uint32_t message, uint64_t wParam, int64_t lParam) {
+void MainForm::AnswerGame(const GameAnswer& answer) {
   LauncherContext* context = &context_;
-  PostTask(kWorkerThread, [context, message, wParam, lParam] {
-    context->gameWindows.PostToGameWindows(message, wParam, lParam);
+  PostTask(kWorkerThread, [context, answer] {
+    context->gameWindows.PostToGameWindows(answer.message, answer.wParam, answer.lParam);
   });
 }
 
 void MainForm::ShowMainWindow(uint64_t wParam, int64_t lParam) {
   if (isMinimized()) showNormal();
   ShowWindow(true);
+  // Hidden by its click, the close button never saw the pointer leave.
+  if (auto* close = Find<kit::Button>("btn_close")) close->OnMouseLeave();
   if (IsBusy()) return;
   if (wParam == 1) {
     poster_.Post([play = lParam == 1](Pipeline& pipeline) { pipeline.RestartUpdate(play, false); });
@@ -341,10 +368,12 @@ void MainForm::OnPauseState(bool paused) {
   page->OnPauseState(paused);
   if (!gameButton_) return;
   if (paused) {
-    savedGameButtonTextId_ = gameButton_->TextId();
+    // A refresh that saw the pause first has already put the paused text up.
+    if (gameButton_->TextId() != kDownloadPaused) savedGameButtonTextId_ = gameButton_->TextId();
     gameButton_->SetTextId(kDownloadPaused);
   } else {
-    gameButton_->SetTextId(savedGameButtonTextId_);
+    // A busy pipeline's button says "start" whenever nothing was saved.
+    gameButton_->SetTextId(savedGameButtonTextId_.empty() ? kStartGame : savedGameButtonTextId_);
   }
 }
 

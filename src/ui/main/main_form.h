@@ -12,6 +12,7 @@
 #include <string>
 
 #include "context/launcher_context.h"
+#include "context/pre_download_view.h"
 #include "kit/window.h"
 #include "platform/message_endpoint.h"
 #include "ui/main/asset_panel.h"
@@ -63,7 +64,12 @@ class MainForm : public kit::Window {
   void OnClosed() override;
 
  private:
+  void SetUpCaptionAndTitles();
+  void SetUpGameButtonAndAssets();
+  void ConnectToOthers();
   void ListenForOtherProcesses();
+  bool HandleTransferMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+  bool HandleGameMessage(uint32_t message, int64_t lParam);
   void ShowMainWindow(uint64_t wParam, int64_t lParam);
   void HideToTray();
   void Exit();
@@ -79,9 +85,9 @@ class MainForm : public kit::Window {
   bool PrepareInstallFolder();
   void OnPauseState(bool paused);
   void ApplyLanguageSwitch();
-  void AnswerGame(uint32_t message, uint64_t wParam, int64_t lParam);
-  // The pre-download panel's answers to the game (none offered yet: its "none" page).
-  int64_t PreDownloadStateForGame() const { return 0; }
+  void AnswerGame(const GameAnswer& answer);
+  // The pre-download panel takes the transfer messages while the pre-download is in
+  // its download step; until its pages join, nothing is routed there.
   bool PreDownloadTakesTransfers() const { return false; }
   void BuildPreDownloadPanel();
   bool IsBusy() const;
