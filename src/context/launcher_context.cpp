@@ -149,6 +149,8 @@ void LauncherContext::LoadEnvironment() {
   TakeString(root, "WindowsRunner", &env.windowsRunner);
   TakeInt(root, "MaxTransfers", &env.maxTransfers);
   if (env.maxTransfers < 1) env.maxTransfers = 1;
+  TakeInt(root, "StallSeconds", &env.stallSeconds);
+  if (env.stallSeconds < 1) env.stallSeconds = 1;
 }
 
 bool LauncherContext::LoadInstallPackageType() {

@@ -47,6 +47,7 @@ struct EnvironmentConfig {
   std::string caFile;         // CA bundle for a private deployment's TLS peers
   std::string windowsRunner;  // program that runs Windows executables (e.g. "wine")
   int32_t maxTransfers = 5;   // transfers at once; more only where the servers allow it
+  int32_t stallSeconds = 60;  // a transfer that receives nothing this long fails
 };
 
 // What the start-up found; fixed for the rest of the run.

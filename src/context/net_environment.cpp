@@ -59,6 +59,7 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context, net::TransferOb
   };
   env.observer = &observer;
   env.maxTransfers = configured.maxTransfers;
+  env.stallSeconds = configured.stallSeconds;
   env.loadTransferLog = [&context] {
     const DownloadLog log = context.DownloadLogSnapshot();
     return net::TransferLog{log.downloadSize, log.downloadSpeed, log.downloadTime};

@@ -41,6 +41,7 @@ void DownloadManager::Init(NetEnvironment env) {
   speed_.Configure(env_.speedSettings, env_.maxTransfers);
   speed_.StartJob(JobMode::kNormal, TickCount());
   requests_.SetCaFile(env_.caFile);
+  requests_.SetStallSeconds(env_.stallSeconds);
   requests_.ForgetReportAnswer();
   FillHandlePool();
   trace_.Reset(JoinPath(env_.saveFolder, "dltrace.log"));

@@ -67,6 +67,9 @@ struct NetEnvironment {
   // Transfers that run at once ("MaxTransfers" of save/setting.json). A publisher whose
   // servers speak HTTP/2 may allow more; the speed limit is shared out among them.
   int maxTransfers = 5;
+  // A transfer or request that receives no byte for this long fails and is retried
+  // ("StallSeconds" of save/setting.json); a paused transfer does not count as stalled.
+  int stallSeconds = 60;
 
   // Remote configuration "UseWebExtraParam": file URLs get "?t=<tick>" appended.
   std::function<bool()> useWebExtraParam;

@@ -30,15 +30,20 @@ int AbortWhenStopped(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_of
   return static_cast<const std::atomic<bool>*>(userdata)->load() ? 0 : 1;
 }
 
+// No gate answer or version map comes near this size; a larger answer is a broken or
+// hostile server's, and taking it would hold it several times over in memory.
+constexpr size_t kMaxMemoryAnswer = size_t{32} << 20;
+
 struct MemoryBuffer {
   const std::atomic<bool>* running;
   std::string data;
 };
 
-// Stops the transfer once the manager stops running.
+// Stops the transfer once the manager stops running or the answer grows too large.
 size_t AppendWhileRunning(char* data, size_t size, size_t count, void* userdata) {
   auto* buffer = static_cast<MemoryBuffer*>(userdata);
-  return buffer->running->load() ? Append(&buffer->data, data, size * count) : 0;
+  if (!buffer->running->load() || buffer->data.size() + size * count > kMaxMemoryAnswer) return 0;
+  return Append(&buffer->data, data, size * count);
 }
 
 long ResponseCode(CURL* handle) {
@@ -92,6 +97,8 @@ EasyHandle RequestClient::NewRequestHandle(const std::string& url,
   curl_easy_setopt(h, CURLOPT_USERAGENT, "libcurl-agent/1.0");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallSeconds_));
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 120L);
   curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 20L);
@@ -118,6 +125,8 @@ bool RequestClient::DownloadMemory(const BaseUrlWalk& walk, const std::string& r
   MemoryBuffer buffer{&running_, {}};
   auto prepare = [&buffer](CURL* h) {
     buffer.data.clear();
+    // An announced length above the limit fails before the body comes.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxMemoryAnswer));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendWhileRunning);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &buffer);
   };

@@ -27,7 +27,7 @@ enum class ReportMethod {
   kQueryGet,  // the body is the query string of a GET (the attribution relay)
 };
 
-// Answer of DownloadMemory: code 0 success, -1 no base URL or a refused path, -2 every
+// Answer of DownloadMemory (an answer above 32 MiB counts as a failed attempt): code 0 success, -1 no base URL or a refused path, -2 every
 // attempt failed. `url` names the request (the remote path joined with the body), not
 // the address fetched; `data` is only valid during the call.
 using MemoryLoadedCallback =
@@ -51,6 +51,8 @@ class RequestClient {
   RequestClient& operator=(const RequestClient&) = delete;
 
   void SetCaFile(std::string caFile) { caFile_ = std::move(caFile); }
+  // A request that receives no byte for this long fails (its attempt is over).
+  void SetStallSeconds(int seconds) { stallSeconds_ = seconds; }
 
   // A non-empty `postBody` makes the request a POST. Both return false when the base-URL
   // list is empty (nothing was attempted); the callback hears of it all the same.
@@ -82,6 +84,7 @@ class RequestClient {
 
   const std::atomic<bool>& running_;
   std::string caFile_;
+  int stallSeconds_ = 60;
   std::string reportAnswer_;
 };
 

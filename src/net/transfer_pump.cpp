@@ -21,7 +21,6 @@ constexpr int kMaxIdleWaits = 5;
 // A pass ends after this long even while data keeps flowing, so that tasks posted to the
 // worker (a pause, a restart) wait at most this long.
 constexpr auto kPassBudget = std::chrono::milliseconds(20);
-constexpr long kStallSeconds = 240;
 // Ranges from this size on are bound by bandwidth; smaller ones by round trips.
 constexpr int64_t kLargeRange = 1 << 20;
 
@@ -50,11 +49,11 @@ void DownloadManager::FillHandlePool() {
     curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadManager::WriteToTask);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
-    // A transfer fails when no byte arrived for four minutes. A limit on the whole
+    // A transfer fails when no byte arrived for the stall time. A limit on the whole
     // transfer would also count the time the player paused it, and a capped 32 MiB range
     // can take longer than that.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(env_.stallSeconds));
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &DownloadManager::TaskProgress);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);

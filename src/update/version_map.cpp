@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 
 #include "base/file_util.h"
 #include "base/json_util.h"
@@ -13,6 +14,22 @@ namespace {
 
 // No file of a game is a TiB; a larger or negative size is a broken or hostile map.
 constexpr int64_t kMaxEntrySize = int64_t{1} << 40;
+
+// A refused path as its error text shows it: control characters are written as JSON
+// escapes, since a NUL would end the text wherever it is shown and hide the rest.
+std::string Printable(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) >= 0x20) {
+      out += c;
+      continue;
+    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+    out += escape;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -35,7 +52,7 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
     std::string path = it.name();
     if (path != kVersionKey && !IsSafeRelativePath(path)) {
       map->clear();
-      if (error) *error = "refused path outside the installation: " + path;
+      if (error) *error = "refused path outside the installation: " + Printable(path);
       return false;
     }
     VersionEntry entry;

@@ -25,6 +25,7 @@
 #include "platform/message_endpoint.h"
 #include "platform/process.h"
 #include "platform/user_folders.h"
+#include "support/endpoint_peers.h"
 #include "support/fault_env.h"
 #include "support/temp_dir.h"
 
@@ -40,15 +41,7 @@ class PlatformTest : public testing::Test {
   test::TempDir dir;
 };
 
-// Runs `body` in a child process and returns its exit status.
-template <typename Body>
-int InChild(Body body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test::InChild;
 
 TEST(MachineInfoTest, PcIdSignatures) {
   EXPECT_EQ(AdapterSignature({0x00, 0x11, 0x22, 0x33, 0x44, 0x55}), 39270u);
@@ -89,27 +82,8 @@ TEST_F(PlatformTest, InstanceLockIsExclusiveAcrossProcesses) {
   EXPECT_EQ(InChild([] { return InstanceLock::TryAcquire("_VHT_LAUNCHER_") ? 1 : 0; }), 1);
 }
 
-class Received {
- public:
-  void Add(const Frame& f) {
-    std::lock_guard lock(mutex_);
-    frames_.push_back(f);
-    changed_.notify_all();
-  }
-  std::vector<Frame> WaitFor(size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return frames_.size() >= count; });
-    return frames_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Frame> frames_;
-};
-
 TEST_F(PlatformTest, FramesCrossProcessesInOrderWithPayloads) {
-  Received received;
+  test::FrameRecorder received;
   auto endpoint = MessageEndpoint::Listen("_VHT_LAUNCHER_", [&](const Frame& f) { received.Add(f); });
   ASSERT_NE(endpoint, nullptr);
   EXPECT_EQ(MessageEndpoint::Listen("_VHT_LAUNCHER_", [](const Frame&) {}), nullptr);
@@ -133,7 +107,7 @@ TEST_F(PlatformTest, FramesCrossProcessesInOrderWithPayloads) {
 }
 
 TEST_F(PlatformTest, OversizedFrameDropsOnlyItsConnection) {
-  Received received;
+  test::FrameRecorder received;
   auto endpoint = MessageEndpoint::Listen("_VHT_GAME_.1", [&](const Frame& f) { received.Add(f); });
   ASSERT_NE(endpoint, nullptr);
   Frame big{1, 0, 0, std::string(kMaxFramePayload + 1, 'x')};

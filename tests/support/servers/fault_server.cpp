@@ -13,6 +13,9 @@ namespace {
 
 constexpr size_t kTrickleBytes = 16384;
 constexpr auto kTricklePause = std::chrono::milliseconds(60);
+constexpr int64_t kEndlessBytes = int64_t{10} << 30;
+constexpr int64_t kJsonFloodBytes = int64_t{200} << 20;
+constexpr int kStallSeconds = 300;
 
 struct Span {
   size_t offset = 0;
@@ -73,7 +76,11 @@ FaultServer::FaultServer(std::string contentFolder)
     : contentFolder_(std::move(contentFolder)), server_(std::make_unique<httplib::Server>()) {}
 
 FaultServer::~FaultServer() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -128,14 +135,115 @@ bool FaultServer::FirstRequestFor(const std::string& target) {
   return dropped_.insert(target).second;
 }
 
+void FaultServer::AnswerAs(const std::string& file, const std::string& mode) {
+  std::lock_guard lock(mutex_);
+  answerAs_[file] = mode;
+}
+
+void FaultServer::ForgetAnswers() {
+  std::lock_guard lock(mutex_);
+  answerAs_.clear();
+}
+
+std::string FaultServer::ModeFor(const std::string& file, const std::string& mode) const {
+  std::lock_guard lock(mutex_);
+  auto chosen = answerAs_.find(file);
+  return chosen == answerAs_.end() ? mode : chosen->second;
+}
+
+void FaultServer::PauseUnlessStopping(int seconds) {
+  std::unique_lock lock(mutex_);
+  stopped_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping_.load(); });
+}
+
+void FaultServer::StreamGenerated(httplib::Response& response, int64_t length,
+                                  std::function<void(int64_t offset, std::string* piece)> fill) {
+  response.set_content_provider(
+      static_cast<size_t>(length), "application/octet-stream",
+      [this, length, fill](size_t offset, size_t, httplib::DataSink& sink) {
+        if (stopping_) return false;
+        std::string piece(static_cast<size_t>(std::min<int64_t>(1 << 16, length - offset)), 'a');
+        fill(static_cast<int64_t>(offset), &piece);
+        if (!sink.write(piece.data(), piece.size())) return false;
+        streamedBytes_ += static_cast<int64_t>(piece.size());
+        return true;
+      });
+}
+
+bool FaultServer::AnswerHostile(const std::string& mode, const httplib::Request& request,
+                                httplib::Response& response, const std::string& local) {
+  if (mode == "loop") {
+    TakeRange(request, 0);
+    response.set_redirect(request.target);
+    return true;
+  }
+  if (mode == "endless") {
+    TakeRange(request, 0);
+    StreamGenerated(response, kEndlessBytes, [](int64_t, std::string*) {});
+    return true;
+  }
+  if (mode == "json-flood") {
+    TakeRange(request, 0);
+    static const std::string head = R"({"DlcAddr": ")";
+    static const std::string tail = R"("})";
+    StreamGenerated(response, kJsonFloodBytes, [](int64_t offset, std::string* piece) {
+      for (size_t i = 0; i < piece->size(); ++i) {
+        const int64_t at = offset + static_cast<int64_t>(i);
+        const int64_t fromEnd = kJsonFloodBytes - at;
+        if (at < static_cast<int64_t>(head.size())) (*piece)[i] = head[at];
+        if (fromEnd <= static_cast<int64_t>(tail.size())) (*piece)[i] = tail[tail.size() - fromEnd];
+      }
+    });
+    return true;
+  }
+  if (mode != "lying-length" && mode != "wrong-range" && mode != "stall") return false;
+  const int64_t size = SizeOf(local);
+  auto body = std::make_shared<std::string>();
+  Span span = TakeRange(request, static_cast<size_t>(std::max<int64_t>(size, 0)));
+  if (mode == "wrong-range" && span.offset + 1 < static_cast<size_t>(size)) {
+    span.offset += 1;
+    span.length = std::min(span.length, static_cast<size_t>(size) - span.offset);
+  }
+  if (size < 0 || span.length == 0 || !ReadSpan(local, span, body.get())) {
+    response.status = 404;
+    return true;
+  }
+  if (mode == "wrong-range") {
+    response.status = 206;
+    response.set_header("Content-Range", "bytes " + std::to_string(span.offset) + "-" +
+                                             std::to_string(span.offset + span.length - 1) + "/" +
+                                             std::to_string(size));
+    response.set_content(*body, "application/octet-stream");
+    return true;
+  }
+  MarkPartial(request, response, span, static_cast<size_t>(size));
+  const bool lying = mode == "lying-length";
+  const size_t sent = lying ? body->size() : body->size() / 2;
+  response.set_content_provider(
+      lying ? body->size() * 2 : body->size(), "application/octet-stream",
+      [this, body, sent](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (offset >= sent) {
+          PauseUnlessStopping(sent < body->size() ? kStallSeconds : 0);
+          return false;
+        }
+        const size_t piece = std::min(length, sent - offset);
+        if (!sink.write(body->data() + offset, piece)) return false;
+        streamedBytes_ += static_cast<int64_t>(piece);
+        return true;
+      });
+  return true;
+}
+
 void FaultServer::Handle(const httplib::Request& request, httplib::Response& response) {
   Record(request);
   const std::string& path = request.path;
   size_t slash = path.find('/', 1);
   // "<kind>.<suffix>" lets a test give one kind several base URLs that it counts apart.
   std::string segment = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  std::string mode = segment.substr(0, segment.find('.'));
   std::string file = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+  std::string mode = ModeFor(file, segment.substr(0, segment.find('.')));
+  const std::string local = file.find("..") == std::string::npos ? contentFolder_ + "/" + file : "";
+  if (AnswerHostile(mode, request, response, local)) return;
 
   if (mode == "track" || mode == "v1") {
     TakeRange(request, 0);
@@ -158,8 +266,7 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
   }
   const bool servesFile = mode == "ok" || mode == "wrong" || mode == "drop-once" ||
                           mode == "short" || mode == "slow" || mode == "norange";
-  std::string local = contentFolder_ + "/" + file;
-  int64_t size = file.find("..") == std::string::npos ? SizeOf(local) : -1;
+  int64_t size = SizeOf(local);
   if (!servesFile || size < 0) {
     TakeRange(request, 0);
     response.status = 404;
