@@ -130,7 +130,8 @@ const ServerCase kServerCases[] = {
        t.EditServed("game/version_map.txt",
                     [](Json::Value& map) { map["TARN.exe"]["size"] = Json::Int64(int64_t{5} << 30); });
      },
-     "incomplete:33554432-67108863(TARN.exe)"},
+     // Which of its 32 MiB chunks fails last varies.
+     "incomplete:"},
     {"Sends10GiBForA1KiBFile", [](HostileServerTest& t) { AnswerAs(t, "game/TARN.exe", "endless"); },
      "check md5 error(TARN.exe)"},
     // The launcher takes only the bytes it asked for and checks them.
