@@ -145,6 +145,10 @@ const ServerCase kServerCases[] = {
      "Operation too slow. Less than 1 bytes/sec transferred the last 2 seconds(TARN.exe)"},
     {"GateAnswersWith200MiBOfJson", [](HostileServerTest& t) { AnswerAs(t, "get/urls", "json-flood"); },
      "Request Failed:Maximum file size exceeded(get/urls"},
+    // Without an announced length the answer is cut off once it passes the limit.
+    {"GateAnswersWith200MiBOfChunkedJson",
+     [](HostileServerTest& t) { AnswerAs(t, "get/urls", "json-flood-chunked"); },
+     "Request Failed:Failed writing received data to disk/application(get/urls"},
     {"MapIs200MiBOfJson",
      [](HostileServerTest& t) { AnswerAs(t, "game/version_map.txt", "json-flood"); },
      "Request Failed:Maximum file size exceeded(version_map.txt"},
