@@ -143,6 +143,11 @@ const ServerCase kServerCases[] = {
      "Maximum (10) redirects followed(TARN.exe)"},
     {"StopsSendingFor300Seconds", [](HostileServerTest& t) { AnswerAs(t, "game/TARN.exe", "stall"); },
      "Operation too slow. Less than 1 bytes/sec transferred the last 2 seconds(TARN.exe)"},
+    // Gate requests name a failure by libcurl's short text; each attempt ends once the
+    // average rate of its last seconds fell below a byte per second for StallSeconds,
+    // long before the request's 60 s limit.
+    {"GateStopsSendingFor300Seconds", [](HostileServerTest& t) { AnswerAs(t, "get/urls", "stall"); },
+     "Request Failed:Timeout was reached(get/urls"},
     {"GateAnswersWith200MiBOfJson", [](HostileServerTest& t) { AnswerAs(t, "get/urls", "json-flood"); },
      "Request Failed:Maximum file size exceeded(get/urls"},
     // Without an announced length the answer is cut off once it passes the limit.
