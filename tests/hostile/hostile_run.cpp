@@ -29,16 +29,16 @@ constexpr std::pair<const char*, const char*> kConfined[] = {
     {"XDG_DATA_HOME", "home/.local/share"},
     {"XDG_CACHE_HOME", "home/.cache"}};
 
-// Sets the confining variables for a child started while it lives; the test process
-// gets its own values back afterwards.
+// Sets the confining variables (and the sanitizer's options) for a child started while
+// it lives; the test process gets its own values back afterwards.
 class ConfinedEnvironment {
  public:
   explicit ConfinedEnvironment(const TempDir& root) {
-    for (const auto& [variable, folder] : kConfined) {
-      const char* was = std::getenv(variable);
-      saved_.emplace_back(variable, was ? std::optional<std::string>(was) : std::nullopt);
-      ::setenv(variable, (root / folder).c_str(), 1);
-    }
+    for (const auto& [variable, folder] : kConfined) Set(variable, root / folder);
+    // Freed blocks that a sanitised build keeps back to catch late uses (up to 256 MiB)
+    // would count as the launcher's own memory.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    Set("ASAN_OPTIONS", std::string(sanitizer ? std::string(sanitizer) + ":" : "") + "quarantine_size_mb=8");
   }
   ~ConfinedEnvironment() {
     for (const auto& [variable, value] : saved_) {
@@ -51,6 +51,12 @@ class ConfinedEnvironment {
   }
 
  private:
+  void Set(const char* variable, const std::string& value) {
+    const char* was = std::getenv(variable);
+    saved_.emplace_back(variable, was ? std::optional<std::string>(was) : std::nullopt);
+    ::setenv(variable, value.c_str(), 1);
+  }
+
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

@@ -130,7 +130,8 @@ const ServerCase kServerCases[] = {
        t.EditServed("game/version_map.txt",
                     [](Json::Value& map) { map["TARN.exe"]["size"] = Json::Int64(int64_t{5} << 30); });
      },
-     "incomplete:33554432-67108863(TARN.exe)"},
+     // Which of its 32 MiB chunks fails last varies.
+     "incomplete:"},
     {"Sends10GiBForA1KiBFile", [](HostileServerTest& t) { AnswerAs(t, "game/TARN.exe", "endless"); },
      "check md5 error(TARN.exe)"},
     // The launcher takes only the bytes it asked for and checks them.
@@ -142,8 +143,17 @@ const ServerCase kServerCases[] = {
      "Maximum (10) redirects followed(TARN.exe)"},
     {"StopsSendingFor300Seconds", [](HostileServerTest& t) { AnswerAs(t, "game/TARN.exe", "stall"); },
      "Operation too slow. Less than 1 bytes/sec transferred the last 2 seconds(TARN.exe)"},
+    // Gate requests name a failure by libcurl's short text; each attempt ends once the
+    // average rate of its last seconds fell below a byte per second for StallSeconds,
+    // long before the request's 60 s limit.
+    {"GateStopsSendingFor300Seconds", [](HostileServerTest& t) { AnswerAs(t, "get/urls", "stall"); },
+     "Request Failed:Timeout was reached(get/urls"},
     {"GateAnswersWith200MiBOfJson", [](HostileServerTest& t) { AnswerAs(t, "get/urls", "json-flood"); },
      "Request Failed:Maximum file size exceeded(get/urls"},
+    // Without an announced length the answer is cut off once it passes the limit.
+    {"GateAnswersWith200MiBOfChunkedJson",
+     [](HostileServerTest& t) { AnswerAs(t, "get/urls", "json-flood-chunked"); },
+     "Request Failed:Failed writing received data to disk/application(get/urls"},
     {"MapIs200MiBOfJson",
      [](HostileServerTest& t) { AnswerAs(t, "game/version_map.txt", "json-flood"); },
      "Request Failed:Maximum file size exceeded(version_map.txt"},

@@ -156,18 +156,25 @@ void FaultServer::PauseUnlessStopping(int seconds) {
   stopped_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping_.load(); });
 }
 
-void FaultServer::StreamGenerated(httplib::Response& response, int64_t length,
+void FaultServer::StreamGenerated(httplib::Response& response, int64_t length, bool announced,
                                   std::function<void(int64_t offset, std::string* piece)> fill) {
-  response.set_content_provider(
-      static_cast<size_t>(length), "application/octet-stream",
-      [this, length, fill](size_t offset, size_t, httplib::DataSink& sink) {
-        if (stopping_) return false;
-        std::string piece(static_cast<size_t>(std::min<int64_t>(1 << 16, length - offset)), 'a');
-        fill(static_cast<int64_t>(offset), &piece);
-        if (!sink.write(piece.data(), piece.size())) return false;
-        streamedBytes_ += static_cast<int64_t>(piece.size());
-        return true;
-      });
+  auto provide = [this, length, fill](size_t offset, httplib::DataSink& sink) {
+    if (stopping_) return false;
+    if (static_cast<int64_t>(offset) >= length) {
+      sink.done();
+      return true;
+    }
+    std::string piece(static_cast<size_t>(std::min<int64_t>(1 << 16, length - offset)), 'a');
+    fill(static_cast<int64_t>(offset), &piece);
+    if (!sink.write(piece.data(), piece.size())) return false;
+    streamedBytes_ += static_cast<int64_t>(piece.size());
+    return true;
+  };
+  if (!announced) return response.set_chunked_content_provider("application/octet-stream", provide);
+  response.set_content_provider(static_cast<size_t>(length), "application/octet-stream",
+                                [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                                  return provide(offset, sink);
+                                });
 }
 
 bool FaultServer::AnswerHostile(const std::string& mode, const httplib::Request& request,
@@ -179,14 +186,15 @@ bool FaultServer::AnswerHostile(const std::string& mode, const httplib::Request&
   }
   if (mode == "endless") {
     TakeRange(request, 0);
-    StreamGenerated(response, kEndlessBytes, [](int64_t, std::string*) {});
+    StreamGenerated(response, kEndlessBytes, true, [](int64_t, std::string*) {});
     return true;
   }
-  if (mode == "json-flood") {
+  if (mode == "json-flood" || mode == "json-flood-chunked") {
     TakeRange(request, 0);
     static const std::string head = R"({"DlcAddr": ")";
     static const std::string tail = R"("})";
-    StreamGenerated(response, kJsonFloodBytes, [](int64_t offset, std::string* piece) {
+    const bool announced = mode == "json-flood";
+    StreamGenerated(response, kJsonFloodBytes, announced, [](int64_t offset, std::string* piece) {
       for (size_t i = 0; i < piece->size(); ++i) {
         const int64_t at = offset + static_cast<int64_t>(i);
         const int64_t fromEnd = kJsonFloodBytes - at;

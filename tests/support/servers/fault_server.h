@@ -29,6 +29,7 @@
 //   /stall/<file>        headers and half the file, then nothing for 300 s or until the
 //                        server stops
 //   /json-flood/<file>   200 with 200 MiB of generated JSON (one object, one long string)
+//   /json-flood-chunked/<file>  the same in chunks, its length not announced
 #pragma once
 
 #include <atomic>
@@ -93,8 +94,9 @@ class FaultServer {
   // The hostile answers; false when `mode` is none of them.
   bool AnswerHostile(const std::string& mode, const httplib::Request& request,
                      httplib::Response& response, const std::string& local);
-  // Streams `length` bytes that `fill(offset, piece)` generates.
-  void StreamGenerated(httplib::Response& response, int64_t length,
+  // Streams `length` bytes that `fill(offset, piece)` generates, with a Content-Length
+  // when `announced`, else in chunks.
+  void StreamGenerated(httplib::Response& response, int64_t length, bool announced,
                        std::function<void(int64_t offset, std::string* piece)> fill);
   // Waits up to `seconds` or until the server stops.
   void PauseUnlessStopping(int seconds);
