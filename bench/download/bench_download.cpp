@@ -8,6 +8,9 @@
 //   of about 320 MB with 1000 small files, and that release again at 100 ms; prints a
 //   check of the link itself, then median wall times, the link's ideal time (bytes /
 //   rate), vhtctl's ratios to aria2c and to the ideal, and the load average.
+// - With --capped: vhtctl alone on loopback with the player's speed limit on, which caps
+//   each of its five transfers, for 20 mid-size and 200 small files; prints the median
+//   wall time against the ideal (every byte at the sum of the caps).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,8 +36,9 @@ namespace fs = std::filesystem;
 using namespace vht::bench;
 
 constexpr char kUsage[] =
-    "usage: bench_download [--link] [--rounds N] [--vhtctl-args \"ARGS\"] [1g|256m|mixed]\n"
+    "usage: bench_download [--link | --capped] [--rounds N] [--vhtctl-args \"ARGS\"] [1g|256m|mixed]\n"
     "  --link         through linksim at 50 ms and 25 MB/s (the mixed release also at 100 ms)\n"
+    "  --capped       vhtctl alone with every transfer capped, against the ideal\n"
     "  --rounds N     runs of each tool per case; the median is reported (default 3)\n"
     "  --vhtctl-args  extra arguments for every vhtctl download, split at spaces\n"
     "  1g|256m|mixed  only this data set (256m: a 256 MiB file instead of 1 GiB)\n";
@@ -45,6 +49,7 @@ constexpr int kCurlParallel = 5;
 
 struct Options {
   bool link = false;
+  bool capped = false;
   int rounds = 3;
   std::vector<std::string> vhtctlArgs;
   std::string only;  // one data set's name, or empty for the default ones
@@ -63,6 +68,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     bool hasValue = i + 1 < argc;
     if (a == "--link") {
       options->link = true;
+    } else if (a == "--capped") {
+      options->capped = true;
     } else if (a == "--rounds" && hasValue) {
       options->rounds = std::atoi(argv[++i]);
       if (options->rounds < 1) return false;
@@ -303,6 +310,27 @@ void RunThroughLink(const Options& options, const vht::test::NginxServer& nginx,
   }
 }
 
+// vhtctl's speed limit for the capped set in KB/s, and the cap each of its five transfers
+// gets from it (the launcher's rule: a fifth, at 204 bytes per KB).
+constexpr int kCappedLimitKbps = 10240;
+constexpr int kCappedTransfers = 5;
+constexpr double kCapPerTransfer = kCappedLimitKbps * 1020.0 / kCappedTransfers;
+
+void RunCapped(const Options& options, const vht::test::NginxServer& nginx, const std::string& work) {
+  Dataset set = Publish("capped", CappedRelease(), nginx.root());
+  std::vector<std::string> args = options.vhtctlArgs;
+  args.insert(args.end(), {"--limit", std::to_string(kCappedLimitKbps)});
+  std::vector<Tool> tools = PeerTools({nginx.CaFile(), true, args, 0});
+  std::erase_if(tools, [](const Tool& tool) { return tool.name != "vhtctl"; });
+  auto results = RunRounds(set, nginx.HttpUrl(), tools, options.rounds, work);
+  const double ideal = static_cast<double>(set.bytes) / (kCapPerTransfer * kCappedTransfers);
+  const double ours = results["vhtctl"].median();
+  std::printf("capped: %zu files, %.1f MiB, %d transfers at %.0f B/s each, http/1.1\n", set.files,
+              static_cast<double>(set.bytes) / 1048576.0, kCappedTransfers, kCapPerTransfer);
+  std::printf("vhtctl %.2f s, ideal %.2f s, vhtctl/ideal %.2f (load %s)\n", ours, ideal, ours / ideal,
+              LoadAverage().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -322,6 +350,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "making the data sets...\n");
   if (options.link) {
     RunThroughLink(options, nginx, work);
+  } else if (options.capped) {
+    RunCapped(options, nginx, work);
   } else {
     RunOnLoopback(options, nginx, work);
   }
