@@ -5,7 +5,9 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/window.h"
@@ -16,6 +18,15 @@ namespace vht::kit::test {
 QApplication& App();
 // Runs posted tasks, queued calls and deferred deletions until nothing is left.
 void Drain();
+// Drains until `done` or about ten seconds have passed; returns `done()`.
+template <typename Done>
+bool DrainUntil(Done done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
 
 class SkinFolder {
  public:

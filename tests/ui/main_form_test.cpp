@@ -52,20 +52,11 @@ namespace {
 
 using kit::test::Click;
 using kit::test::Drain;
+using kit::test::DrainUntil;
 using kit::test::FindOpenWindow;
 
 constexpr int64_t kGiB = int64_t{1} << 30;
 constexpr int64_t kMiB = int64_t{1} << 20;
-
-// Runs the UI thread's queue until `done` or about ten seconds have passed.
-template <typename Done>
-bool DrainUntil(Done done) {
-  for (int i = 0; i < 500 && !done(); ++i) {
-    Drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 StateSummary State(StateType type, bool isGame) { return {true, static_cast<int32_t>(type), isGame, 0}; }
 

@@ -11,11 +11,6 @@ namespace {
 
 constexpr int32_t kTurkishLanguageType = 10;
 
-template <typename T>
-T* FindIn(kit::Box* box, const char* name) {
-  return dynamic_cast<T*>(box->FindByName(name));
-}
-
 void SetProgress(kit::Progress* progress, int value) {
   if (progress) progress->SetValue(value);
 }
@@ -24,21 +19,12 @@ void SetLabel(kit::Label* label, const QString& text) {
   if (label) label->SetText(text);
 }
 
-template <typename T>
-std::unique_ptr<TabAsset> MakePage() {
-  return std::make_unique<T>();
-}
-
 // The pages in the order of AssetPage.
-struct AssetPageKind {
-  std::unique_ptr<TabAsset> (*make)();
-  const char* fragment;
-};
-constexpr AssetPageKind kAssetPages[] = {
-    {&MakePage<TabAsset>, "main/tab_asset_none.xml"},
-    {&MakePage<TabAssetSetup>, "main/tab_asset_setup.xml"},
-    {&MakePage<TabAssetDownload>, "main/tab_asset_download.xml"},
-    {&MakePage<TabAssetCheck>, "main/tab_asset_check.xml"},
+constexpr PageKind<TabAsset> kAssetPages[] = {
+    {&MakePage<TabAsset, TabAsset>, "main/tab_asset_none.xml"},
+    {&MakePage<TabAsset, TabAssetSetup>, "main/tab_asset_setup.xml"},
+    {&MakePage<TabAsset, TabAssetDownload>, "main/tab_asset_download.xml"},
+    {&MakePage<TabAsset, TabAssetCheck>, "main/tab_asset_check.xml"},
 };
 
 QString GamePathText(const AssetPanelHooks& hooks) {
@@ -190,18 +176,11 @@ void TabAssetCheck::OnCheckProgress(int percent) {
 void AssetPanel::Build(kit::Window& window, kit::TabBox* tabs, const AssetPanelHooks& hooks) {
   tabs_ = tabs;
   if (!tabs_) return;
-  for (const AssetPageKind& kind : kAssetPages) {
-    std::unique_ptr<TabAsset> page = kind.make();
-    window.FillBox(page.get(), kind.fragment);
-    auto* added = static_cast<TabAsset*>(tabs_->Add(std::move(page)));
-    added->Init(hooks);
-  }
+  AddPages(window, *tabs_, kAssetPages, hooks);
   tabs_->SelectItem(kAssetNone);
 }
 
-TabAsset* AssetPanel::Shown() const {
-  return tabs_ ? dynamic_cast<TabAsset*>(tabs_->ItemAt(tabs_->CurrentIndex())) : nullptr;
-}
+TabAsset* AssetPanel::Shown() const { return tabs_ ? PageAt<TabAsset>(tabs_, tabs_->CurrentIndex()) : nullptr; }
 
 void AssetPanel::Show(AssetPage page) {
   if (!tabs_) return;
@@ -209,13 +188,6 @@ void AssetPanel::Show(AssetPage page) {
   if (TabAsset* shown = Shown()) shown->Refresh();
 }
 
-void AssetPanel::Clear() {
-  if (!tabs_) return;
-  for (int i = 0; i < tabs_->Count(); ++i) {
-    if (auto* page = dynamic_cast<TabAsset*>(tabs_->ItemAt(i))) page->Clear();
-  }
-  tabs_->RemoveAll();
-  tabs_ = nullptr;
-}
+void AssetPanel::Clear() { RemovePages<TabAsset>(tabs_); }
 
 }  // namespace vht::ui

@@ -11,6 +11,7 @@
 #include "context/launcher_context.h"
 #include "kit/box.h"
 #include "ui/main/game_button.h"
+#include "ui/main/panel_pages.h"
 #include "update/pipeline.h"
 
 namespace vht::kit {
@@ -23,11 +24,7 @@ class Window;
 namespace vht::ui {
 
 // What the pages need from the main window.
-struct AssetPanelHooks {
-  LauncherContext* context = nullptr;
-  PipelinePoster poster;
-  // Whether the download manager is paused, as the main window last heard.
-  std::function<bool()> transfersPaused;
+struct AssetPanelHooks : PanelHooks {
   // The install page's folder button.
   std::function<void()> chooseInstallFolder;
 };

@@ -113,14 +113,13 @@ void MainForm::ConnectToOthers() {
   });
 }
 
-// The pre-download panel's pages join here; until then it shows that nothing is offered.
 void MainForm::BuildPreDownloadPanel() {
-  preDownloadTabs_ = Find<kit::TabBox>("tab_predlc");
-  if (!preDownloadTabs_) return;
-  auto none = std::make_unique<kit::VBox>();
-  FillBox(none.get(), "main/tab_predlc_none.xml");
-  preDownloadTabs_->Add(std::move(none));
-  preDownloadTabs_->SelectItem(0);
+  PreDownloadPanelHooks hooks;
+  hooks.context = &context_;
+  hooks.poster = poster_;
+  hooks.transfersPaused = [this] { return transfersPaused_; };
+  hooks.tellGame = [this](const GameAnswer& answer) { AnswerGame(answer); };
+  preDownload_.Build(*this, Find<kit::TabBox>("tab_predlc"), hooks);
 }
 
 void MainForm::ListenForOtherProcesses() {
@@ -168,13 +167,17 @@ bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
       RefreshGameButton();
       web_.RebuildLinkBar();
       if (tray_) tray_->RefreshTexts();
+      preDownload_.OnLanguageChanged();
       return true;
     case kMsgRefreshContent:
       web_.ReloadPage();
       return true;
     case kMsgPreDownloadStage:
+      preDownload_.OnStage(int64_t(wParam), lParam);
+      return true;
     case kMsgAnimationTick:
-      return true;  // the pre-download panel's
+      preDownload_.OnAnimationTick();
+      return true;
     case kMsgTopWindowChanged:
       OnBecameTopWindow();
       return true;
@@ -183,21 +186,26 @@ bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
   }
 }
 
-// Progress of a check, a download or an apply, for the asset page shown.
+// Progress of a check, a download or an apply, for the asset page shown, unless the
+// pre-download's transfers are running.
 bool MainForm::HandleTransferMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (preDownload_.OnTransferMessage(message, wParam, lParam)) {
+    if (message == kMsgDownloadPauseState) transfersPaused_ = lParam == 1;
+    return true;
+  }
   TabAsset* page = assets_.Shown();
   switch (message) {
     case kMsgCheckProgress:
       if (page) page->OnCheckProgress(int(lParam));
       return true;
     case kMsgDownloadSpeed:
-      if (page && !PreDownloadTakesTransfers()) page->OnDownloadSpeed(int64_t(wParam), lParam);
+      if (page) page->OnDownloadSpeed(int64_t(wParam), lParam);
       return true;
     case kMsgDownloadProgress:
-      if (page && !PreDownloadTakesTransfers()) page->OnDownloadProgress(int64_t(wParam), lParam);
+      if (page) page->OnDownloadProgress(int64_t(wParam), lParam);
       return true;
     case kMsgDownloadPauseState:
-      if (!PreDownloadTakesTransfers()) OnPauseState(lParam == 1);
+      OnPauseState(lParam == 1);
       return true;
     default:
       return false;
@@ -427,10 +435,10 @@ void MainForm::OnClosed() {
   endpoint_.reset();
   tray_.reset();
   assets_.Clear();
+  preDownload_.Clear();
   web_.Clear();
   title_ = version_ = titleMain_ = titleSub_ = nullptr;
   gameButton_ = nullptr;
-  preDownloadTabs_ = nullptr;
   SetBoxMainWindow(nullptr);
   context_.SetMainWindow(nullptr);
   QCoreApplication::quit();

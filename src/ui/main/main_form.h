@@ -17,6 +17,7 @@
 #include "platform/message_endpoint.h"
 #include "ui/main/asset_panel.h"
 #include "ui/main/game_button.h"
+#include "ui/main/pre_download_panel.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/web_content.h"
 #include "update/pipeline.h"
@@ -51,6 +52,7 @@ class MainForm : public kit::Window {
   void OnFrame(const platform::Frame& frame);
 
   const AssetPanel& Assets() const { return assets_; }
+  const PreDownloadPanel& PreDownload() const { return preDownload_; }
   bool HasTrayIcon() const { return tray_ && tray_->IsShown(); }
   bool IsListening() const { return endpoint_ != nullptr; }
 
@@ -86,9 +88,6 @@ class MainForm : public kit::Window {
   void OnPauseState(bool paused);
   void ApplyLanguageSwitch();
   void AnswerGame(const GameAnswer& answer);
-  // The pre-download panel takes the transfer messages while the pre-download is in
-  // its download step; until its pages join, nothing is routed there.
-  bool PreDownloadTakesTransfers() const { return false; }
   void BuildPreDownloadPanel();
   bool IsBusy() const;
 
@@ -99,8 +98,8 @@ class MainForm : public kit::Window {
   kit::Label* titleMain_ = nullptr;
   kit::Label* titleSub_ = nullptr;
   kit::Button* gameButton_ = nullptr;
-  kit::TabBox* preDownloadTabs_ = nullptr;
   AssetPanel assets_;
+  PreDownloadPanel preDownload_;
   WebContent web_;
   std::unique_ptr<TrayIcon> tray_;
   std::string savedGameButtonTextId_;

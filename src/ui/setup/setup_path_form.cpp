@@ -1,7 +1,6 @@
 #include "ui/setup/setup_path_form.h"
 
 #include "base/human_format.h"
-#include "base/thread_registry.h"
 #include "context/disk_space_checks.h"
 #include "context/local_files.h"
 #include "kit/button.h"
@@ -36,7 +35,7 @@ std::string InstallFolderIn(const std::string& parent) {
 
 SetupPathForm::SetupPathForm(LauncherContext& context, PipelinePoster poster,
                              std::function<void(int)> completion)
-    : context_(context), poster_(std::move(poster)), completion_(std::move(completion)) {}
+    : AnswerForm(std::move(completion)), context_(context), poster_(std::move(poster)) {}
 
 void SetupPathForm::OnInitWindow() {
   const std::string folder = context_.SettingsSnapshot().gamePath;
@@ -91,32 +90,10 @@ void SetupPathForm::ChangeFolder() {
                    });
 }
 
-bool SetupPathForm::OnKeyDown(int key, Qt::KeyboardModifiers /*modifiers*/) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    Answer(1);
-  } else if (key == Qt::Key_Escape) {
-    Answer(0);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-void SetupPathForm::Answer(int answer) {
-  if (IsClosing()) return;
-  Close();
-  if (completion_) PostTask(kUiThread, [completion = completion_, answer] { completion(answer); });
-}
-
 void OpenSetupPathForm(kit::Window& owner, LauncherContext& context, PipelinePoster poster,
                        std::function<void(int confirmed)> completion) {
-  auto form = std::make_unique<SetupPathForm>(context, std::move(poster), completion);
-  if (!form->Create(&owner, kit::Resources::Instance().Text("STRING_INSTALL_GAME"))) {
-    if (completion) PostTask(kUiThread, [completion] { completion(0); });
-    return;
-  }
-  form->CenterWindow();
-  form.release()->ShowWindow();
+  AnswerForm::Open(std::make_unique<SetupPathForm>(context, std::move(poster), std::move(completion)), owner,
+                   kit::Resources::Instance().Text("STRING_INSTALL_GAME"));
 }
 
 }  // namespace vht::ui

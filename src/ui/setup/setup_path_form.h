@@ -12,7 +12,7 @@
 #include <string>
 
 #include "context/launcher_context.h"
-#include "kit/window.h"
+#include "ui/dialogs/answer_form.h"
 #include "update/pipeline.h"
 
 namespace vht::ui {
@@ -20,7 +20,7 @@ namespace vht::ui {
 // The folder the game goes into below the chosen `parent` folder.
 std::string InstallFolderIn(const std::string& parent);
 
-class SetupPathForm : public kit::Window {
+class SetupPathForm : public AnswerForm {
  public:
   SetupPathForm(LauncherContext& context, PipelinePoster poster, std::function<void(int)> completion);
   std::string SkinFolder() const override { return "setup"; }
@@ -34,18 +34,14 @@ class SetupPathForm : public kit::Window {
 
  protected:
   void OnInitWindow() override;
-  bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
   bool OnEvent(const kit::Event& event) override;
-  void OnCloseRequest() override { Answer(0); }
 
  private:
   void ShowInstallFolder(const std::string& folder, int64_t freeBytes);
   void ChangeFolder();
-  void Answer(int answer);
 
   LauncherContext& context_;
   PipelinePoster poster_;
-  std::function<void(int)> completion_;
 };
 
 // Opens the dialog owned by `owner` (disabled while it is open), centred over it.
