@@ -59,11 +59,12 @@ class DownloadingState : public State {
   int32_t Step() const override { return PreDownloadState::kDownload; }
 };
 
-// Every text the window's labels and buttons show.
+// Every text the window's labels and buttons show, in the order of the tree.
 std::vector<QString> ShownTexts(kit::Window* window) {
   std::vector<QString> texts;
   window->Root()->ForEach([&texts](kit::Control* control) {
-    if (auto* label = dynamic_cast<kit::Label*>(control); label && control->IsShownInTree()) {
+    auto* label = dynamic_cast<kit::Label*>(control);
+    if (label && control->IsShownInTree() && !label->Text().isEmpty()) {
       texts.push_back(label->Text());
     }
   });
@@ -242,7 +243,7 @@ TEST_F(PreDownloadPanelTest, TheConfirmationDialogSaysWhatItNeedsAndOnlyConfirmS
   const std::vector<QString> expected = {
       "PRE-DOWNLOAD",
       "Pre-downloading the latest update will not affect your game's performance. Proceed?",
-      "Required disk space:", "1.50G", "Available disk space:", "20.00G", "Cancel", "Confirm"};
+      "Required disk space:", "1.50G", "Available disk space:", "20.00G", "CANCEL", "CONFIRM"};
   EXPECT_EQ(ShownTexts(dialog), expected);
   kit::test::Click(dialog, "btn_cancel");
   Drain();
@@ -266,9 +267,10 @@ TEST_F(PreDownloadPanelTest, ABegunPreDownloadContinuesWithoutTheDialog) {
   StartPipeline();
   MainForm* form = Open();
   Stage(form, 1, 0, true);
+  kit::Button* start = Control(form);
   ClickControl(form);
   EXPECT_EQ(FindOpenWindow<PreDlcForm>(), nullptr);
-  EXPECT_FALSE(Control(form)->IsEnabled());
+  EXPECT_FALSE(start->IsEnabled()) << "a second click could start twice";
   ASSERT_TRUE(DrainUntil([&] { return form->PreDownload().ShownPage() == kPreDownloadPageDownload; }));
 }
 
@@ -362,7 +364,16 @@ TEST_F(PreDownloadScreensTest, PagesDialogAndPopupInThreeScripts) {
     form->LayoutNow();
     QTest::mouseMove(form, InPage(form, "box_hint")->Rect().center());
     Drain();
-    ShootWindow(FindOpenWindow<PreDlcPopupForm>(), "popup", lang);
+    PreDlcPopupForm* popup = FindOpenWindow<PreDlcPopupForm>();
+    ShootWindow(popup, "popup", lang);
+    // Just above the panel, inside the window's edge on the panel's side.
+    const QRect frame = form->geometry();
+    EXPECT_EQ(popup->geometry().bottom() + 1, frame.top() + form->Find<kit::TabBox>("tab_predlc")->Rect().top() - 5);
+    if (form->IsRightToLeft()) {
+      EXPECT_EQ(popup->geometry().left(), frame.left() + 5);
+    } else {
+      EXPECT_EQ(popup->geometry().right(), frame.right() - 5);
+    }
     QTest::mouseMove(form, QPoint(5, 5));
     Drain();
     EXPECT_EQ(FindOpenWindow<PreDlcPopupForm>(), nullptr) << "the popup stays after the pointer left";

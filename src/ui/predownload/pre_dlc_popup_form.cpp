@@ -36,8 +36,9 @@ PreDlcPopupForm* OpenPreDlcPopup(kit::Window& main, int panelTop) {
   auto popup = std::make_unique<PreDlcPopupForm>();
   if (!popup->Create(nullptr, QString())) return nullptr;
   // Layout pixels are the toolkit's logical pixels: the display scale applies itself.
+  // Right to left, the panel stands at the window's left edge, and so does the popup.
   const QRect frame = main.geometry();
-  const int x = frame.right() + 1 - kPopupMargin - popup->width();
+  const int x = main.IsRightToLeft() ? frame.left() + kPopupMargin : frame.right() + 1 - kPopupMargin - popup->width();
   const int y = frame.top() + panelTop - kPopupMargin - popup->height();
   popup->move(std::max(x, 0), std::max(y, 0));
   PreDlcPopupForm* shown = popup.release();

@@ -29,8 +29,9 @@ class PreDlcPopupForm : public kit::Window {
 };
 
 // Opens the popup over `main`: its right edge 5 pixels inside the main window's right
-// edge and its bottom 5 pixels above `panelTop` (a y of the main window's layout),
-// clamped to the screen's origin. Null when the popup cannot be built.
+// edge (its left edge inside the left edge when the window is right to left) and its
+// bottom 5 pixels above `panelTop` (a y of the main window's layout), clamped to the
+// screen's origin. Null when the popup cannot be built.
 PreDlcPopupForm* OpenPreDlcPopup(kit::Window& main, int panelTop);
 
 }  // namespace vht::ui
