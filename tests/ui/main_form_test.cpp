@@ -187,8 +187,9 @@ TEST_F(MainFormTest, StartsWithTitlesAndTheDisabledStartButton) {
   EXPECT_EQ(GameButton(form)->TextId(), "STRING_START_GAME");
   EXPECT_FALSE(GameButton(form)->IsEnabled());
   EXPECT_GT(form->Find<kit::Box>("jump_links")->Count(), 0);
-  // The pre-download column shows that nothing is offered.
-  EXPECT_EQ(form->Find<kit::TabBox>("tab_predlc")->Count(), 1);
+  // The pre-download column has its four pages and shows that nothing is offered.
+  EXPECT_EQ(form->Find<kit::TabBox>("tab_predlc")->Count(), 4);
+  EXPECT_EQ(form->Find<kit::TabBox>("tab_predlc")->CurrentIndex(), 0);
 }
 
 TEST_F(MainFormTest, DownloadPageShowsSizesSpeedTimeAndPause) {

@@ -11,20 +11,15 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
-#include "context/launcher_context.h"
 #include "context/pre_download_view.h"
-#include "kit/box.h"
 #include "ui/main/panel_pages.h"
 #include "ui/predownload/pre_dlc_popup_form.h"
-#include "update/pipeline.h"
 
 namespace vht::kit {
 class Button;
 class Label;
 class Progress;
-class Window;
 }  // namespace vht::kit
 
 namespace vht::ui {
