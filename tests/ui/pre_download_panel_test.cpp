@@ -281,6 +281,14 @@ TEST_F(PreDownloadPanelTest, TheButtonPausesAndContinuesThroughThePipeline) {
   Stage(form, 2, 1);
   form->SendMessage(kMsgDownloadSpeed, 3725, 2 * kMiB);
   ASSERT_EQ(PageText(form, "text_title"), "Downloading");
+  form->LayoutNow();
+  QTest::mouseMove(form, InPage(form, "box_hint")->Rect().center());
+  Drain();
+  ASSERT_NE(FindOpenWindow<PreDlcPopupForm>(), nullptr);
+  EXPECT_EQ(Plain(FindOpenWindow<PreDlcPopupForm>()->Find<kit::Label>("text_dlc_time")->Text()), "01:02:05");
+  EXPECT_EQ(Plain(FindOpenWindow<PreDlcPopupForm>()->Find<kit::Label>("text_dlc_speed")->Text()), "2.00M/S");
+  QTest::mouseMove(form, QPoint(5, 5));
+  Drain();
 
   ClickControl(form);
   EXPECT_FALSE(Control(form)->IsEnabled()) << "a second click could queue a second toggle";
@@ -288,6 +296,16 @@ TEST_F(PreDownloadPanelTest, TheButtonPausesAndContinuesThroughThePipeline) {
   form->SendMessage(kMsgDownloadPauseState, 0, 1);  // as the download manager reports it
   EXPECT_EQ(PageText(form, "text_title"), "Paused");
   EXPECT_TRUE(Control(form)->IsEnabled());
+  // A held pre-download has neither speed nor time left.
+  form->LayoutNow();
+  QTest::mouseMove(form, InPage(form, "box_hint")->Rect().center());
+  Drain();
+  PreDlcPopupForm* popup = FindOpenWindow<PreDlcPopupForm>();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(Plain(popup->Find<kit::Label>("text_dlc_speed")->Text()), "0KB/S");
+  EXPECT_EQ(Plain(popup->Find<kit::Label>("text_dlc_time")->Text()), "--:--:--");
+  QTest::mouseMove(form, QPoint(5, 5));
+  Drain();
 
   ClickControl(form);
   ASSERT_TRUE(DrainUntil([&] { return !TransfersPaused(); }));
