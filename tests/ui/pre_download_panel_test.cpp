@@ -233,6 +233,21 @@ TEST_F(PreDownloadPanelTest, TheDownloadPageShowsPercentAndTurkishPutsTheSignFir
   EXPECT_EQ(PageText(form, "text_info"), "%42");
 }
 
+TEST_F(PreDownloadPanelTest, TheTitleCountsDotsWhileItRunsAndStandsStillWhileHeld) {
+  MainForm* form = Open();
+  Stage(form, 2, 0);
+  for (const char* title : {"Check Resources.", "Check Resources..", "Check Resources...", "Check Resources"}) {
+    form->SendMessage(kMsgAnimationTick);
+    EXPECT_EQ(PageText(form, "text_title"), title);
+  }
+  Stage(form, 2, 1);
+  form->SendMessage(kMsgAnimationTick);
+  EXPECT_EQ(PageText(form, "text_title"), "Downloading.");
+  Stage(form, 2, -1);
+  form->SendMessage(kMsgAnimationTick);
+  EXPECT_EQ(PageText(form, "text_title"), "Paused");
+}
+
 TEST_F(PreDownloadPanelTest, TheConfirmationDialogSaysWhatItNeedsAndOnlyConfirmStarts) {
   StartPipeline();
   MainForm* form = Open();
