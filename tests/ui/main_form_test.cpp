@@ -42,6 +42,7 @@
 #include "ui/dialogs/msg_box.h"
 #include "ui/dialogs/options_box.h"
 #include "ui/main/common_texts.h"
+#include "ui/launcher_ui_fixture.h"
 #include "ui/main/main_form.h"
 #include "ui/settings/setting_form.h"
 #include "ui/setup/setup_path_form.h"
@@ -63,13 +64,8 @@ StateSummary State(StateType type, bool isGame) { return {true, static_cast<int3
 class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::test::App();
-    kit::SetTextAntiAlias(true);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    CreateDirectoryTree(dir / "run");
-    ASSERT_NE(kit::LoadSkinResources({"/nonexistent", "/nonexistent", kit::EmbeddedResourcePack()}),
-              kit::PackSource::kNone);
-    ui_ = std::make_unique<kit::UiThread>();
+    ui_ = fixture::StartLauncherUi(dir / "run");
+    ASSERT_NE(ui_, nullptr);
     CreateDirectoryTree(dir / "launcher/save");
     space.freeBytes = int64_t{20} << 30;
   }

@@ -34,6 +34,7 @@
 #include "ui/dialogs/box_prompter.h"
 #include "ui/dialogs/msg_box.h"
 #include "ui/main/common_texts.h"
+#include "ui/launcher_ui_fixture.h"
 #include "ui/main/main_form.h"
 #include "ui/predownload/pre_dlc_form.h"
 #include "ui/predownload/pre_dlc_popup_form.h"
@@ -77,13 +78,8 @@ QString Plain(QString text) { return text.remove(QChar(0x2066)).remove(QChar(0x2
 class PreDownloadPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::test::App();
-    kit::SetTextAntiAlias(true);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    CreateDirectoryTree(dir / "run");
-    ASSERT_NE(kit::LoadSkinResources({"/nonexistent", "/nonexistent", kit::EmbeddedResourcePack()}),
-              kit::PackSource::kNone);
-    ui_ = std::make_unique<kit::UiThread>();
+    ui_ = fixture::StartLauncherUi(dir / "run");
+    ASSERT_NE(ui_, nullptr);
     dir.Write("launcher/save/" + std::string(kUserSettingsFile), "{}");
     context = std::make_unique<LauncherContext>(dir / "launcher", dir / "launcher");
     context->Initialize();
