@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <thread>
 
@@ -25,9 +26,11 @@
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
 #include "net/download_manager.h"
+#include "platform/message_endpoint.h"
 #include "support/fixed_space_env.h"
 #include "support/run_on_worker.h"
 #include "support/temp_dir.h"
+#include "system/game_windows.h"
 #include "tools/skinpreview/contact_sheet.h"
 #include "tools/skinpreview/preview_fonts.h"
 #include "tools/skinpreview/text_fit.h"
@@ -71,6 +74,26 @@ std::vector<QString> ShownTexts(kit::Window* window) {
   });
   return texts;
 }
+
+// A game window's endpoint: the pre-download statuses (kMsgPreDownloadState) it hears.
+class GameWindow {
+ public:
+  explicit GameWindow(int64_t id)
+      : endpoint_(platform::MessageEndpoint::Listen(system::GameEndpointName(id), [this](const platform::Frame& f) {
+          std::lock_guard lock(mutex_);
+          if (f.message == kMsgPreDownloadState) statuses_.push_back(f.lParam);
+        })) {}
+  bool listening() const { return endpoint_ != nullptr; }
+  std::vector<int64_t> Statuses() {
+    std::lock_guard lock(mutex_);
+    return statuses_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int64_t> statuses_;
+  std::unique_ptr<platform::MessageEndpoint> endpoint_;  // last: stops delivering first
+};
 
 // Without the isolates that keep numbers left to right.
 QString Plain(QString text) { return text.remove(QChar(0x2066)).remove(QChar(0x2069)); }
@@ -287,6 +310,9 @@ TEST_F(PreDownloadPanelTest, ABegunPreDownloadContinuesWithoutTheDialog) {
 
 TEST_F(PreDownloadPanelTest, TheButtonPausesAndContinuesThroughThePipeline) {
   StartPipeline();
+  GameWindow game(4242);
+  ASSERT_TRUE(game.listening());
+  context->gameWindows.Announce(4242);
   test::RunOnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
   MainForm* form = Open();
   Stage(form, 2, 1);
@@ -322,6 +348,10 @@ TEST_F(PreDownloadPanelTest, TheButtonPausesAndContinuesThroughThePipeline) {
   ASSERT_TRUE(DrainUntil([&] { return !TransfersPaused(); }));
   form->SendMessage(kMsgDownloadPauseState, 0, 0);
   EXPECT_EQ(PageText(form, "text_title"), "Downloading");
+  // The game heard "held back", then "downloading".
+  const std::vector<int64_t> heard = {kGameStatusHeldBack, kGameStatusDownloading};
+  EXPECT_TRUE(DrainUntil([&] { return game.Statuses() == heard; }));
+  EXPECT_EQ(game.Statuses(), heard);
 }
 
 TEST_F(PreDownloadPanelTest, AClickDuringAnUpdateIsRefusedWithANotice) {
