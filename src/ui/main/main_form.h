@@ -1,8 +1,9 @@
 // MainForm is the launcher's main window and the one receiver of the window messages
 // with which the pipeline, the transfers, the toolkit and the running game reach the
-// windows (context/window_messages.h). It owns the game button and the asset panel,
-// the web content, the tray icon and the launcher's message endpoint "_VHT_LAUNCHER_",
-// through which a second launcher start and the game talk to it.
+// windows (context/window_messages.h). It owns the game button, the asset and the
+// pre-download panels, the web content, the tray icon and the launcher's message
+// endpoint "_VHT_LAUNCHER_", through which a second launcher start and the game talk
+// to it.
 //
 // It reads the pipeline only through the context's published view and asks it for work
 // only through the pipeline's poster. UI thread; the window deletes itself when closed.
