@@ -267,6 +267,16 @@ TEST_F(PreDownloadPanelTest, TheTitleCountsDotsWhileItRunsAndStandsStillWhileHel
   EXPECT_EQ(PageText(form, "text_title"), "Paused");
 }
 
+TEST_F(PreDownloadPanelTest, ALanguageSwitchRedrawsTheShownPage) {
+  MainForm* form = Open();
+  Stage(form, 2, 1);
+  ASSERT_EQ(PageText(form, "text_title"), "Downloading");
+  ASSERT_TRUE(kit::SwitchLanguage("th"));
+  form->SendMessage(kMsgLanguageChanged);
+  EXPECT_EQ(PageText(form, "text_title"), kit::Resources::Instance().Text("STRING_PREDLC_DOWNLOAD"));
+  EXPECT_NE(PageText(form, "text_title"), "Downloading");
+}
+
 TEST_F(PreDownloadPanelTest, TheConfirmationDialogSaysWhatItNeedsAndOnlyConfirmStarts) {
   StartPipeline();
   MainForm* form = Open();
