@@ -9,7 +9,8 @@
 namespace vht::ui {
 namespace {
 
-constexpr int32_t kTurkishLanguageType = 10;
+// Turkish writes the percent sign before the number.
+constexpr char kPercentFirstLanguage[] = "tr";
 
 template <typename T>
 T* FindIn(kit::Box* box, const char* name) {
@@ -145,7 +146,7 @@ void TabAssetDownload::OnPauseState(bool paused) {
 
 void TabAssetDownload::DrawInfo() {
   if (!info_ || shownTotalBytes_ <= 0) return;
-  const bool turkish = hooks_.context->SettingsSnapshot().languageType == kTurkishLanguageType;
+  const bool turkish = hooks_.context->SettingsSnapshot().languageCode == kPercentFirstLanguage;
   const StateSummary current = hooks_.context->Pipeline()->current;
   const char* key = !current.exists || current.isGame ? "STRING_DOWNLOAD_ASSET" : "STRING_DOWNLOAD_LAUNCHER";
   info_->SetText(FilledText(key, ShareText(shownDoneBytes_, shownTotalBytes_, turkish)));
