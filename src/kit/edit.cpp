@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include "kit/list_box.h"
 #include "kit/window.h"
 
 namespace vht::kit {
@@ -67,8 +68,20 @@ void Edit::ApplyLook() {
 
 void Edit::OnArranged(bool shown) {
   if (!field_) return;
-  field_->setGeometry(TextRect());
-  field_->setVisible(shown && !TextRect().isEmpty());
+  // The field is a widget of its own: the lists around it, which clip what they
+  // scroll, must clip it too.
+  const QRect area = TextRect();
+  QRect visible = area;
+  for (Box* box = Parent(); box; box = box->Parent()) {
+    if (dynamic_cast<ListBox*>(box)) visible &= box->Rect();
+  }
+  field_->setGeometry(area);
+  if (visible == area) {
+    field_->clearMask();
+  } else if (!visible.isEmpty()) {
+    field_->setMask(QRegion(visible.translated(-area.topLeft())));
+  }
+  field_->setVisible(shown && !visible.isEmpty());
 }
 
 void Edit::SetEnabled(bool enabled) {

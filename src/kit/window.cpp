@@ -37,6 +37,11 @@ bool IsSameOrInside(const Control* inner, const Control* outer) {
 
 bool IsRightToLeftLanguage(const std::string& code) { return code == "ar"; }
 
+QString KeepLeftToRight(const QString& text) {
+  const QChar mark(0x200E);
+  return mark + text + mark;
+}
+
 Window::Window() : id_(nextWindowId++) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);

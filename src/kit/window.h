@@ -156,5 +156,8 @@ class Window : public QWidget {
 
 // The languages written right to left.
 bool IsRightToLeftLanguage(const std::string& code);
+// Left-to-right marks around `text`, so that a path, or a number with its signs, keeps
+// its own order inside right-to-left text.
+QString KeepLeftToRight(const QString& text);
 
 }  // namespace vht::kit

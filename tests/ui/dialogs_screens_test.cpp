@@ -80,6 +80,10 @@ class DialogsScreensTest : public DialogsTest {
     } else {
       ADD_FAILURE() << "the language list did not open";
     }
+    // The lower half of the general page: the speed limits with their edits.
+    auto* pages = form->Find<kit::ListBox>("setting_pages");
+    pages->ScrollTo(pages->ItemAt(1)->Rect().top() - pages->ItemAt(0)->Rect().top() - pages->Rect().height(), false);
+    Shoot(lang, "setting_general_limits", form);
     ShowPage(form, 1);
     Shoot(lang, "setting_resources", form);
     ShowPage(form, 2);

@@ -4,6 +4,7 @@
 // the pipeline, the game folder taken at once, the install dialog's space lines and
 // answers, and the exact English texts of the disk-space boxes. The file system's free
 // space comes from a test Env.
+#include "ui/dialogs/progress_text.h"
 #include "ui/dialogs_fixture.h"
 
 namespace vht::ui {
@@ -67,7 +68,9 @@ TEST_F(DialogsTest, SettingsConfirmAppliesAndSavesTheEditsCancelDropsThem) {
       ASSERT_TRUE(LoadUserSettings(dir / "save/EnvConfig.json", &saved));
       EXPECT_EQ(c.changed(context.SettingsSnapshot()), confirmed);
       EXPECT_EQ(c.changed(saved), confirmed);
-      if (confirmed) ASSERT_TRUE(context.ApplySettings(before).any);  // back for the next case
+      if (confirmed) {
+        ASSERT_TRUE(context.ApplySettings(before).any);  // back for the next case
+      }
     }
   }
 }
@@ -117,6 +120,9 @@ TEST_F(DialogsTest, SpeedEditsCorrectTheirNumbers) {
       Choose(form, std::string(name) == "text_speed" ? "option_limit_speed" : "predlc_option_limit_speed");
       auto* edit = form->Find<kit::Edit>(name);
       ASSERT_TRUE(edit && edit->IsEnabled());
+      auto* pages = form->Find<kit::ListBox>("setting_pages");
+      pages->ScrollTo(edit->Rect().top() - pages->Rect().center().y(), false);  // brought into view
+      form->LayoutNow();
       form->SetFocusControl(edit);
       ASSERT_TRUE(edit->Field()->hasFocus());
       edit->Field()->selectAll();
@@ -201,6 +207,8 @@ TEST_F(DialogsTest, TabsScrollToTheirPageAndFollowTheWheelAndTheThumb) {
 
   ShowPage(form, 2);
   EXPECT_EQ(form->CurrentTab(), 2);
+  // The speed edits' own widgets are clipped with the page they scrolled away with.
+  EXPECT_FALSE(form->Find<kit::Edit>("text_speed")->Field()->isVisible());
   EXPECT_EQ(pages->ScrollOffset(), pages->MaxScrollOffset());
   EXPECT_EQ(pages->ItemAt(2)->Rect().top(), pages->ItemAt(0)->Rect().top() + pages->ScrollOffset());
   auto tabNameEnabled = [&](int i) { return tabs->ItemAt(i)->FindByName("tab_name")->IsEnabled(); };
@@ -213,6 +221,10 @@ TEST_F(DialogsTest, TabsScrollToTheirPageAndFollowTheWheelAndTheThumb) {
   EXPECT_EQ(pages->ScrollOffset(), 0);
   EXPECT_EQ(form->CurrentTab(), 0);
   EXPECT_FALSE(tabNameEnabled(0));
+  pages->ScrollTo(form->Find<kit::Edit>("text_speed")->Rect().top() - pages->Rect().center().y(), false);
+  form->LayoutNow();
+  EXPECT_EQ(form->CurrentTab(), 0);
+  EXPECT_TRUE(form->Find<kit::Edit>("text_speed")->Field()->isVisible());
 
   // Dragging the thumb to the bottom of its track scrolls to the end.
   const QRect area = pages->Rect();
@@ -423,6 +435,38 @@ TEST_F(DialogsTest, ClosingTheInstallDialogDropsThePickersLaterAnswer) {
   Drain();
   EXPECT_TRUE(picker.isNull());
   EXPECT_EQ(context.SettingsSnapshot().gamePath, before);
+}
+
+TEST_F(DialogsTest, FoldersKeepTheirOrderInRightToLeftWindows) {
+  const QString folder = QString::fromStdString(context.SettingsSnapshot().gamePath);
+  const QString mark(QChar(0x200E));
+  for (const auto& [lang, shown] : {std::pair{"en", folder}, std::pair{"ar", mark + folder + mark}}) {
+    SCOPED_TRACE(lang);
+    ASSERT_TRUE(kit::Resources::Instance().Start("resources/", "themes/default", lang));
+    SetupPathForm* setup = OpenSetup();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(LabelText(setup, "text_set_path"), shown);
+    setup->Close();
+    Drain();
+    SettingForm* settings = OpenSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(LabelText(settings, "text_game_path"), shown);
+    settings->Cancel();
+    Drain();
+  }
+}
+
+TEST(DownloadShareTextTest, PercentFirstExceptInTurkishAndFramedInArabic) {
+  const std::string mark = "\xE2\x80\x8E";
+  const std::tuple<const char*, double, std::string> cases[] = {
+      {"en", 45.0, "45.00% ( 1.20G/ 2.40G)"},
+      {"de", 5.5, " 5.50% ( 1.20G/ 2.40G)"},
+      {"tr", 45.0, "%45.00 ( 1.20G/ 2.40G)"},
+      {"ar", 45.0, mark + "45.00% ( 1.20G/ 2.40G)" + mark},
+  };
+  for (const auto& [code, percent, text] : cases) {
+    EXPECT_EQ(DownloadShareText(percent, " 1.20G", " 2.40G", LanguageIndexForCode(code)), text) << code;
+  }
 }
 
 // --- The disk-space boxes, exactly as an English player reads them ---

@@ -163,7 +163,7 @@ void TabPageResource::Init(const std::string& name, SettingForm& form) {
   gamePath_ = dynamic_cast<kit::Label*>(FindByName("text_game_path"));
   findGame_ = dynamic_cast<kit::Button*>(FindByName("btn_find_game"));
   repair_ = dynamic_cast<kit::Button*>(FindByName("btn_repair_game"));
-  if (gamePath_) gamePath_->SetUtf8Text(form.Context().SettingsSnapshot().gamePath);
+  ShowFolderPath(gamePath_, form.Context().SettingsSnapshot().gamePath);
   if (findGame_) findGame_->AttachClick([this](const kit::Event&) { FindGame(); return true; });
   if (repair_) repair_->AttachClick([this](const kit::Event&) { Repair(); return true; });
 }
@@ -191,7 +191,7 @@ void TabPageResource::UseGameFolder(const std::string& folder) {
                    nullptr);
     return;
   }
-  if (gamePath_) gamePath_->SetUtf8Text(folder);
+  ShowFolderPath(gamePath_, folder);
   form_->Working().gamePath = folder;
   StoreGameFolder(context, form_->Poster(), folder);
   ReportClick(form_->Poster(), "game_path");

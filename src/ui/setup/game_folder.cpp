@@ -1,6 +1,8 @@
 #include "ui/setup/game_folder.h"
 
 #include "context/window_messages.h"
+#include "kit/label.h"
+#include "kit/window.h"
 #include "update/installed_versions.h"
 
 namespace vht::ui {
@@ -16,6 +18,13 @@ void StoreGameFolder(LauncherContext& context, const PipelinePoster& poster, con
     pipeline.context().PostToMainWindow(kMsgRefreshStatus, 0, 0);
   });
   if (!queued) context.PostToMainWindow(kMsgRefreshStatus, 0, 0);
+}
+
+void ShowFolderPath(kit::Label* label, const std::string& folder) {
+  if (!label) return;
+  const QString text = QString::fromStdString(folder);
+  const bool rightToLeft = label->GetWindow() && label->GetWindow()->IsRightToLeft();
+  label->SetText(rightToLeft ? kit::KeepLeftToRight(text) : text);
 }
 
 }  // namespace vht::ui

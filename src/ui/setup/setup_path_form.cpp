@@ -72,7 +72,7 @@ void SetupPathForm::ShowFolder(const std::string& parent, bool save) {
 }
 
 void SetupPathForm::ShowInstallFolder(const std::string& folder, int64_t freeBytes) {
-  if (auto* path = Find<kit::Label>("text_set_path")) path->SetUtf8Text(folder);
+  ShowFolderPath(Find<kit::Label>("text_set_path"), folder);
   ShowBoxText(Find<kit::Label>("lable_need_space"),
               BoxText::Filled("STRING_INSTALL_NEED_SPACE", {{"%ls", NeedText(kRequiredFreeBytes)}}));
   auto* free = Find<kit::Label>("lable_free_space");
