@@ -9,22 +9,14 @@
 #include "update/pipeline.h"
 #include "update/state.h"
 #include "ui/dialogs_fixture.h"
+#include "support/on_worker.h"
 
 namespace vht::ui {
 namespace {
 
 using namespace fixture;
 
-// Runs `fn` on the worker and waits for it; everything posted before it has run then.
-template <typename Fn>
-void OnWorker(Fn fn) {
-  std::promise<void> done;
-  PostTask(kWorkerThread, [&] {
-    fn();
-    done.set_value();
-  });
-  done.get_future().wait();
-}
+using test::OnWorker;
 
 class SettingsPipelineTest : public DialogsTest {
  protected:
