@@ -59,6 +59,9 @@ void Edit::ApplyLook() {
     prompt.setAlphaF(0.45f);
     palette.setColor(QPalette::PlaceholderText, prompt);
   }
+  // A disabled field shows its number in the skin's disabled colour.
+  const QColor disabledText = TextColor(ControlState::kDisabled);
+  if (disabledText.isValid()) palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
   field_->setPalette(palette);
   field_->setAutoFillBackground(false);
   field_->setAttribute(Qt::WA_TranslucentBackground);

@@ -12,20 +12,12 @@
 #include "net/download_manager.h"
 #include "servers/fault_server.h"
 #include "support/temp_dir.h"
+#include "support/on_worker.h"
 
 namespace vht {
 namespace {
 
-// Runs `fn` on the worker and waits for it.
-template <typename Fn>
-void OnWorker(Fn fn) {
-  std::promise<void> done;
-  PostTask(kWorkerThread, [&] {
-    fn();
-    done.set_value();
-  });
-  done.get_future().wait();
-}
+using test::OnWorker;
 
 TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   test::TempDir dir;

@@ -253,9 +253,7 @@ TEST_F(MainFormTest, CheckAndSetupPages) {
 
   Publish(form, {});
   ASSERT_EQ(AssetPage(form), 1);
-  // A path reads left to right also inside a right-to-left line.
-  EXPECT_EQ(InPage<kit::Label>(form, "text_set_path")->Text(),
-            QChar(0x2066) + QString::fromStdString(dir / "game") + QChar(0x2069));
+  EXPECT_EQ(InPage<kit::Label>(form, "text_set_path")->Text().toStdString(), dir / "game");
   EXPECT_EQ(InPage<kit::Label>(form, "text_title")->Text(), kit::Resources::Instance().Text("STRING_SET_PATH"));
 }
 
@@ -491,6 +489,8 @@ TEST_F(MainFormTest, RendersInFourLanguages) {
     Publish(form, State(StateType::kDownloadFiles, true));
     form->SendMessage(kMsgDownloadProgress, 3600 * kMiB, 1530 * kMiB);
     form->SendMessage(kMsgDownloadSpeed, 206, 8 * kMiB + 431 * 1024);
+    // The share keeps its order inside a right-to-left sentence.
+    EXPECT_TRUE(InPage<kit::Label>(form, "text_download_info")->Text().contains(QChar(0x2066)));
     EXPECT_TRUE(form->RenderToImage(1.0).save(QString::fromStdString(JoinPath(folder, std::string("download_") + language + ".png"))));
     form->Close();
     Drain();

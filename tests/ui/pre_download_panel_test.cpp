@@ -28,7 +28,7 @@
 #include "net/download_manager.h"
 #include "platform/message_endpoint.h"
 #include "support/fixed_space_env.h"
-#include "support/run_on_worker.h"
+#include "support/on_worker.h"
 #include "support/temp_dir.h"
 #include "system/game_windows.h"
 #include "tools/skinpreview/contact_sheet.h"
@@ -113,7 +113,7 @@ class PreDownloadPanelTest : public ::testing::Test {
     for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
     Drain();
     if (worker_) {
-      test::RunOnWorker([this] { pipeline_.reset(); });
+      test::OnWorker([this] { pipeline_.reset(); });
       worker_->Stop();
     }
     context.reset();
@@ -124,7 +124,7 @@ class PreDownloadPanelTest : public ::testing::Test {
   void StartPipeline() {
     worker_ = std::make_unique<WorkerThread>(kWorkerThread, nullptr, nullptr);
     ASSERT_TRUE(worker_->Start());
-    test::RunOnWorker([this] {
+    test::OnWorker([this] {
       pipeline_ = std::make_unique<Pipeline>(*context, downloads_);
       poster_ = pipeline_->Poster();
     });
@@ -150,7 +150,7 @@ class PreDownloadPanelTest : public ::testing::Test {
       context->PublishPipeline(current, context->Pipeline()->preDownload);
     };
     if (worker_) {
-      test::RunOnWorker(publish);
+      test::OnWorker(publish);
     } else {
       publish();
     }
@@ -172,7 +172,7 @@ class PreDownloadPanelTest : public ::testing::Test {
   }
   bool TransfersPaused() {
     bool paused = false;
-    test::RunOnWorker([&] { paused = downloads_.IsPaused(); });
+    test::OnWorker([&] { paused = downloads_.IsPaused(); });
     return paused;
   }
 
@@ -238,7 +238,7 @@ TEST_F(PreDownloadPanelTest, TheDownloadPageShowsPercentAndTurkishPutsTheSignFir
   form->SendMessage(kMsgDownloadProgress, 100 * kMiB, 42 * kMiB);
   EXPECT_EQ(PageText(form, "text_info"), "");
   StartPipeline();
-  test::RunOnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
+  test::OnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
   ASSERT_TRUE(form->PreDownload().TakesTransfers());
   form->SendMessage(kMsgDownloadProgress, 100 * kMiB, 42 * kMiB);
   EXPECT_EQ(PageText(form, "text_info"), "42%");
@@ -293,7 +293,7 @@ TEST_F(PreDownloadPanelTest, TheConfirmationDialogSaysWhatItNeedsAndOnlyConfirmS
   Drain();
   EXPECT_EQ(FindOpenWindow<PreDlcForm>(), nullptr);
   bool requested = true;
-  test::RunOnWorker([&] { requested = context->worker.preDownload.requested || pipeline_->preDownload(); });
+  test::OnWorker([&] { requested = context->worker.preDownload.requested || pipeline_->preDownload(); });
   EXPECT_FALSE(requested) << "cancel started the pre-download";
   EXPECT_TRUE(Control(form)->IsEnabled());
 
@@ -303,7 +303,7 @@ TEST_F(PreDownloadPanelTest, TheConfirmationDialogSaysWhatItNeedsAndOnlyConfirmS
   QTest::keyClick(dialog, Qt::Key_Return);
   // The pipeline starts the pre-download, which shows its download page.
   ASSERT_TRUE(DrainUntil([&] { return form->PreDownload().ShownPage() == kPreDownloadPageDownload; }));
-  test::RunOnWorker([&] { requested = context->worker.preDownload.requested && pipeline_->preDownload(); });
+  test::OnWorker([&] { requested = context->worker.preDownload.requested && pipeline_->preDownload(); });
   EXPECT_TRUE(requested);
 }
 
@@ -323,7 +323,7 @@ TEST_F(PreDownloadPanelTest, TheButtonPausesAndContinuesThroughThePipeline) {
   GameWindow game(4242);
   ASSERT_TRUE(game.listening());
   context->gameWindows.Announce(4242);
-  test::RunOnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
+  test::OnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
   MainForm* form = Open();
   Stage(form, 2, 1);
   form->SendMessage(kMsgDownloadSpeed, 3725, 2 * kMiB);
@@ -366,7 +366,7 @@ TEST_F(PreDownloadPanelTest, TheButtonPausesAndContinuesThroughThePipeline) {
 
 TEST_F(PreDownloadPanelTest, AClickDuringAnUpdateIsRefusedWithANotice) {
   StartPipeline();
-  test::RunOnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
+  test::OnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
   MainForm* form = Open();
   const StateSummary downloading{true, static_cast<int32_t>(StateType::kDownloadFiles), true, 0};
   Stage(form, 2, 1, false, downloading);
@@ -416,7 +416,7 @@ class PreDownloadScreensTest : public PreDownloadPanelTest {
 
 TEST_F(PreDownloadScreensTest, PagesDialogAndPopupInThreeScripts) {
   StartPipeline();
-  test::RunOnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
+  test::OnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
   for (const char* lang : {"en", "ar", "th"}) {
     SCOPED_TRACE(lang);
     MainForm* form = Open(lang);

@@ -141,6 +141,28 @@ TEST_F(DialogsTest, SpeedEditsCorrectTheirNumbers) {
   }
 }
 
+TEST_F(DialogsTest, SpeedEditsAreEnabledOnlyWithTheirLimit) {
+  SettingForm* form = OpenSettings();
+  ASSERT_NE(form, nullptr);
+  const QColor off = kit::Resources::Instance().Colors().at("text_off");
+  const std::tuple<const char*, const char*, const char*> groups[] = {
+      {"option_nolimit_speed", "option_limit_speed", "text_speed"},
+      {"predlc_option_nolimit_speed", "predlc_option_limit_speed", "predlc_text_speed"}};
+  for (const auto& [noLimit, limit, editName] : groups) {
+    SCOPED_TRACE(editName);
+    auto* edit = form->Find<kit::Edit>(editName);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->IsEnabled());
+    EXPECT_FALSE(edit->Field()->isEnabled());
+    EXPECT_EQ(edit->Field()->palette().color(QPalette::Disabled, QPalette::Text), off);
+    EXPECT_EQ(edit->EditText(), QStringLiteral("4096"));
+    Choose(form, limit);
+    EXPECT_TRUE(edit->Field()->isEnabled());
+    Choose(form, noLimit);
+    EXPECT_FALSE(edit->Field()->isEnabled());
+  }
+}
+
 TEST_F(DialogsTest, EnterInTheDownloadSpeedKeepsTheWindowOpenButConfirmsElsewhere) {
   for (const char* name : {"text_speed", "predlc_text_speed"}) {
     SCOPED_TRACE(name);

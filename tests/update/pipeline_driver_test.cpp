@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "update/pipeline.h"
 #include "update/transitions.h"
+#include "support/on_worker.h"
 
 namespace vht {
 namespace {
@@ -135,16 +136,7 @@ TEST(TransitionTableTest, LauncherStageNeverShowsAnErrorAndGameStageFailuresAlwa
   EXPECT_FALSE(NextTransition(StateType::kCheckVersion, Stage::kLauncher, Outcome::kNoSpace));
 }
 
-// Runs `fn` on the worker and waits for it.
-template <typename Fn>
-void OnWorker(Fn fn) {
-  std::promise<void> done;
-  PostTask(kWorkerThread, [&] {
-    fn();
-    done.set_value();
-  });
-  done.get_future().wait();
-}
+using test::OnWorker;
 
 TEST(PipelineIdleTest, ARestingStateAsksForNoTickAndPostedWorkWakesTheDriver) {
   test::TempDir dir;

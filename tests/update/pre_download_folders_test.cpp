@@ -28,8 +28,8 @@ std::string DigestOf(const std::string& bytes) { return Md5OfBuffer(bytes); }
 // What sits at one side: nothing, a complete file, or a partial one with a record for
 // `recordFor`; or a game file that merely has a record's name beside it.
 struct Side {
-  std::optional<std::string> bytes;
-  std::optional<std::string> recordFor;
+  std::optional<std::string> bytes = std::nullopt;
+  std::optional<std::string> recordFor = std::nullopt;
   bool foreignCfg = false;
 };
 

@@ -4,12 +4,12 @@
 #include "kit/button.h"
 #include "kit/progress.h"
 #include "kit/window.h"
+#include "ui/dialogs/progress_text.h"
 #include "ui/main/panel_texts.h"
+#include "ui/setup/game_folder.h"
 
 namespace vht::ui {
 namespace {
-
-constexpr int32_t kTurkishLanguageType = 10;
 
 void SetProgress(kit::Progress* progress, int value) {
   if (progress) progress->SetValue(value);
@@ -27,9 +27,7 @@ constexpr PageKind<TabAsset> kAssetPages[] = {
     {&MakePage<TabAsset, TabAssetCheck>, "main/tab_asset_check.xml"},
 };
 
-QString GamePathText(const AssetPanelHooks& hooks) {
-  return LeftToRight(QString::fromStdString(hooks.context->SettingsSnapshot().gamePath));
-}
+std::string GamePath(const AssetPanelHooks& hooks) { return hooks.context->SettingsSnapshot().gamePath; }
 
 }  // namespace
 
@@ -41,7 +39,7 @@ void TabAssetSetup::Init(const AssetPanelHooks& hooks) {
   hooks_ = hooks;
   if (kit::Label* title = FindLabel("text_title")) title->SetTextId("STRING_SET_PATH");
   pathText_ = FindLabel("text_set_path");
-  SetLabel(pathText_, GamePathText(hooks_));
+  ShowFolderPath(pathText_, GamePath(hooks_));
   if (auto* button = FindIn<kit::Button>(this, "btn_set_path")) {
     button->AttachClick([this](const kit::Event&) {
       if (hooks_.chooseInstallFolder) hooks_.chooseInstallFolder();
@@ -54,7 +52,7 @@ void TabAssetSetup::Clear() { pathText_ = nullptr; }
 
 void TabAssetSetup::Refresh() {
   if (kit::Label* title = FindLabel("text_title")) title->SetTextId("STRING_SET_PATH", true);
-  SetLabel(pathText_, GamePathText(hooks_));
+  ShowFolderPath(pathText_, GamePath(hooks_));
 }
 
 // --- Download page ---
@@ -131,10 +129,12 @@ void TabAssetDownload::OnPauseState(bool paused) {
 
 void TabAssetDownload::DrawInfo() {
   if (!info_ || shownTotalBytes_ <= 0) return;
-  const bool turkish = hooks_.context->SettingsSnapshot().languageType == kTurkishLanguageType;
   const StateSummary current = hooks_.context->Pipeline()->current;
   const char* key = !current.exists || current.isGame ? "STRING_DOWNLOAD_ASSET" : "STRING_DOWNLOAD_LAUNCHER";
-  info_->SetText(FilledText(key, ShareText(shownDoneBytes_, shownTotalBytes_, turkish)));
+  const double percent = double(shownDoneBytes_) / double(shownTotalBytes_) * 100.0;
+  const std::string share = DownloadShareText(percent, FormatSizeText(shownDoneBytes_), FormatSizeText(shownTotalBytes_),
+                                              hooks_.context->SettingsSnapshot().languageType);
+  info_->SetText(FilledText(key, LeftToRightIsolate(QString::fromStdString(share))));
 }
 
 void TabAssetDownload::DrawSpeed() {

@@ -1,5 +1,5 @@
-// The texts the main window's panels write: language texts with their value filled in,
-// and the download line's share with its sizes. UI thread (they read the toolkit's
+// The texts the main window's panels write: language texts with their value filled in
+// and sizes. UI thread (they read the toolkit's
 // current language).
 #pragma once
 
@@ -13,13 +13,10 @@ namespace vht::ui {
 QString LanguageText(const char* key);
 // The text of `key` with its first "%ls" (or "%s") replaced by `value`.
 QString FilledText(const char* key, const QString& value);
-// `text` kept left to right inside a right-to-left line (a path, numbers with
-// parentheses and slashes): wrapped in a left-to-right isolate.
-QString LeftToRight(const QString& text);
+// `text` as a left-to-right isolate: inside a right-to-left sentence its numbers,
+// brackets and slashes keep their order (marks around it alone do not hold brackets).
+QString LeftToRightIsolate(const QString& text);
 // "%5.2fG", "%5.2fM" or "%5.2fKB" of a byte count.
 QString SizeText(int64_t bytes);
-// "42.50% ( 1.53G/ 3.60G)", kept left to right; with `percentFirst` (Turkish)
-// "%42.50 (…)".
-QString ShareText(int64_t doneBytes, int64_t totalBytes, bool percentFirst);
 
 }  // namespace vht::ui

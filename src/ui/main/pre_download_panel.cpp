@@ -2,6 +2,7 @@
 
 #include "base/human_format.h"
 #include "base/thread_registry.h"
+#include "context/language_table.h"
 #include "context/window_messages.h"
 #include "kit/button.h"
 #include "kit/progress.h"
@@ -15,7 +16,6 @@
 namespace vht::ui {
 namespace {
 
-constexpr int32_t kTurkishLanguageType = 10;
 // The download page's code for a pre-download that an update pass or a pause holds.
 constexpr int32_t kHeldCode = -1;
 
@@ -209,7 +209,7 @@ void TabPreDlcDownload::OnDownloadProgress(int64_t totalBytes, int64_t doneBytes
   if (totalBytes < doneBytes) return;
   DrawPercent();
   if (progress_) progress_->SetValue(totalBytes < 1 ? 100 : int(double(doneBytes) / double(totalBytes) * 100.0));
-  sizeText_ = LeftToRight(QStringLiteral("(") + SizeText(doneBytes).trimmed() + QStringLiteral("/") +
+  sizeText_ = LeftToRightIsolate(QStringLiteral("(") + SizeText(doneBytes).trimmed() + QStringLiteral("/") +
                           SizeText(totalBytes).trimmed() + QStringLiteral(")"));
   if (popup_) popup_->SetSizeText(sizeText_);
 }
@@ -217,13 +217,13 @@ void TabPreDlcDownload::OnDownloadProgress(int64_t totalBytes, int64_t doneBytes
 void TabPreDlcDownload::DrawPercent() {
   if (!info_ || shownTotalBytes_ <= 0 || shownTotalBytes_ < shownDoneBytes_) return;
   const int percent = int(double(shownDoneBytes_) / double(shownTotalBytes_) * 100.0);
-  const bool turkish = hooks_.context->SettingsSnapshot().languageType == kTurkishLanguageType;
-  info_->SetText(LeftToRight(turkish ? QStringLiteral("%%1").arg(percent) : QStringLiteral("%1%").arg(percent)));
+  const bool turkish = LanguageCode(hooks_.context->SettingsSnapshot().languageType) == "tr";
+  info_->SetText(LeftToRightIsolate(turkish ? QStringLiteral("%%1").arg(percent) : QStringLiteral("%1%").arg(percent)));
 }
 
 void TabPreDlcDownload::OnDownloadSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {
-  timeText_ = LeftToRight(QString::fromStdString(FormatDurationText(secondsLeft)));
-  speedText_ = LeftToRight(SizeText(bytesPerSecond).trimmed() + QStringLiteral("/S"));
+  timeText_ = LeftToRightIsolate(QString::fromStdString(FormatDurationText(secondsLeft)));
+  speedText_ = LeftToRightIsolate(SizeText(bytesPerSecond).trimmed() + QStringLiteral("/S"));
   if (!popup_) return;
   popup_->SetTimeText(timeText_);
   popup_->SetSpeedText(speedText_);

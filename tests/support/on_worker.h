@@ -1,6 +1,5 @@
-// Runs a closure on the worker thread and waits for it: how a test reads or changes
-// what the worker owns (the pipeline, the download manager, the context's worker
-// fields). Test thread; the worker must be running.
+// Runs a closure on the worker thread and waits for it, so a test thread can touch
+// the worker's objects; everything posted to the worker before it has run by then.
 #pragma once
 
 #include <future>
@@ -10,7 +9,7 @@
 namespace vht::test {
 
 template <typename Fn>
-void RunOnWorker(Fn fn) {
+void OnWorker(Fn fn) {
   std::promise<void> done;
   PostTask(kWorkerThread, [&] {
     fn();
