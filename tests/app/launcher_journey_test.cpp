@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -43,6 +44,8 @@ struct JourneyCase {
   int languageType;      // its index in the settings
   int scalePercent;
 };
+
+void PrintTo(const JourneyCase& c, std::ostream* out) { *out << c.language << " at " << c.scalePercent << " %"; }
 
 std::string Build() { return std::getenv("VHT_BUILD_DIR"); }
 std::string ShotsFolder() { return Build() + "/screens/e2e"; }
