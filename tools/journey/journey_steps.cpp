@@ -65,16 +65,24 @@ void Click(const char* className, const char* control) {
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, found->Rect().center());
 }
 
-int AssetPage() {
+kit::TabBox* AssetPanel() {
   kit::Window* main = ShownWindow(kMainClass);
-  auto* tabs = main == nullptr ? nullptr : main->Find<kit::TabBox>("tab_assets");
+  return main == nullptr ? nullptr : main->Find<kit::TabBox>("tab_assets");
+}
+
+int AssetPage() {
+  kit::TabBox* tabs = AssetPanel();
   return tabs == nullptr ? -1 : tabs->CurrentIndex();
 }
 
-// The download page shows bytes moving.
+// The asset panel's download page shows bytes moving (other panels have bars of the
+// same name).
 bool Downloading() {
-  auto* bar = dynamic_cast<kit::Progress*>(ShownControl(kMainClass, "progress"));
-  return AssetPage() == kPageDownload && bar != nullptr && bar->Value() > 0;
+  kit::TabBox* tabs = AssetPanel();
+  if (tabs == nullptr || tabs->CurrentIndex() != kPageDownload) return false;
+  kit::Control* page = tabs->ItemAt(kPageDownload);
+  auto* bar = page == nullptr ? nullptr : dynamic_cast<kit::Progress*>(page->FindByName("progress"));
+  return bar != nullptr && bar->Value() > 0;
 }
 
 bool FileContains(const std::string& path, const char* text) {
