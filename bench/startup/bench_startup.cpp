@@ -3,7 +3,7 @@
 //  1. process start to the first painted frame of the launcher's main window, beside a
 //     bare Qt window of the same size painted with one QPainter (the floor); medians of
 //     the rounds and their ratio (goal: at most 1.5);
-//  2. the launcher resting with its window shown: processor time of its whole process
+//  2. the launcher resting with its window shown and the web view on: processor time of its whole process
 //     tree (the web engine's helpers included) over the window, from /proc, beside
 //     `sleep` (goal: at most 1 % of one core).
 //   bench_startup [ROUNDS] [IDLE_SECONDS]     (defaults 7 and 60)
@@ -140,6 +140,8 @@ struct Bench {
     ::setenv("DISPLAY", xvfb.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     if (!vht::CopyFileOver(LAUNCHER_PATH, home + "/launcher")) return false;
+    // The browser runtime's folder beside the launcher turns the web view on.
+    vht::CreateDirectoryTree(home + "/cef");
     // The game is installed, so the launcher comes to rest in the idle state.
     if (!vht::test::RunProgram({VHTCTL_PATH, "update", "--home", home, "--game-path", dir / "game"},
                                dir / "install.log")) {
