@@ -140,8 +140,9 @@ struct Bench {
     ::setenv("DISPLAY", xvfb.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     if (!vht::CopyFileOver(LAUNCHER_PATH, home + "/launcher")) return false;
-    // The browser runtime's folder beside the launcher turns the web view on.
+    // The browser runtime's folder with its plugin beside the launcher turns the web view on.
     vht::CreateDirectoryTree(home + "/cef");
+    if (!vht::CopyFileOver(WEB_VIEW_PLUGIN_PATH, home + "/cef/libvht_web_view.so")) return false;
     // The game is installed, so the launcher comes to rest in the idle state.
     if (!vht::test::RunProgram({VHTCTL_PATH, "update", "--home", home, "--game-path", dir / "game"},
                                dir / "install.log")) {

@@ -335,6 +335,12 @@ QColor Control::ColorValue(std::string_view text) const {
   return ParseColor(text, Resources::Instance().Colors());
 }
 
+void Control::PrefetchImages(qreal scale) const {
+  for (const ImageRef* image : {&bkImage_, &stateImages_[int(ControlState::kNormal)]}) {
+    if (!image->IsEmpty()) Resources::Instance().Prefetch(ImagePath(image->file), scale);
+  }
+}
+
 std::string Control::ImagePath(const std::string& file) const {
   const std::string folder = window_ ? window_->SkinFolder() : std::string();
   std::string path = NormalizeSkinPath(folder + "/" + file);

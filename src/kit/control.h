@@ -113,6 +113,8 @@ class Control {
   const QColor& StateColor(ControlState state) const { return stateColors_[int(state)]; }
   // Hot image shown with a fade-in when the pointer enters.
   void SetHotImage(const ImageRef& image, bool fade);
+  // Starts decoding the images the control shows at rest (Resources::Prefetch).
+  void PrefetchImages(qreal scale) const;
   const QString& ToolTip() const { return toolTip_; }
   void SetToolTip(const QString& text) { toolTip_ = text; }
   Qt::CursorShape Cursor() const { return cursor_; }

@@ -1,8 +1,14 @@
 #include "kit/resources.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QPointer>
+#include <QThreadPool>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "base/file_util.h"
 #include "kit/attribute_values.h"
@@ -29,6 +35,81 @@ std::string ScaledVariant(const std::string& path) {
   return path.substr(0, dot) + "@2x" + path.substr(dot);
 }
 
+std::string ImageKey(const std::string& themePath, qreal scale) {
+  return (scale > 1.0 ? "2x:" : "1x:") + themePath;
+}
+
+// One thread: the UI thread keeps the other core's share for itself.
+QThreadPool& DecodingPool() {
+  static QPointer<QThreadPool> pool;
+  if (!pool) {
+    pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+  }
+  return *pool;
+}
+
+QImage DecodeImage(const std::string& bytes) {
+  QImage image;
+  if (bytes.empty() || !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                           static_cast<int>(bytes.size()))) {
+    return {};
+  }
+  // The pixmap's own format, so that making the pixmap on the UI thread converts nothing.
+  if (image.hasAlphaChannel()) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return image;
+}
+
+}  // namespace
+
+// An image to decode: claimed by the first thread that asks for it (the decoding
+// thread, or the UI thread when it needs the image first); the fields below the mutex
+// are shared under it.
+struct Resources::Decoding {
+  std::string scaled;  // the "@2x" file's bytes, when wanted and present
+  std::string plain;   // the file's own bytes
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool claimed = false;
+  bool done = false;
+  QImage image;
+  qreal ratio = 1.0;
+};
+
+namespace {
+
+// Decodes `job` on this thread unless another thread has claimed it. The scaled
+// variant when it decodes, else the plain file.
+void RunDecoding(Resources::Decoding& job) {
+  {
+    std::lock_guard lock(job.mutex);
+    if (job.claimed) return;
+    job.claimed = true;
+  }
+  qreal ratio = 2.0;
+  QImage image = DecodeImage(job.scaled);
+  if (image.isNull()) {
+    ratio = 1.0;
+    image = DecodeImage(job.plain);
+  }
+  {
+    std::lock_guard lock(job.mutex);
+    job.image = std::move(image);
+    job.ratio = ratio;
+    job.done = true;
+  }
+  job.finished.notify_all();
+}
+
+// The decoded image: decoded here when no thread has begun, else waited for.
+QImage FinishDecoding(Resources::Decoding& job, qreal* ratio) {
+  RunDecoding(job);
+  std::unique_lock lock(job.mutex);
+  job.finished.wait(lock, [&job] { return job.done; });
+  *ratio = job.ratio;
+  return std::move(job.image);
+}
+
 }  // namespace
 
 std::string NormalizeSkinPath(std::string_view path) {
@@ -51,15 +132,25 @@ Resources& Resources::Instance() {
   return resources;
 }
 
+Resources::Resources() = default;
+
+Resources::~Resources() = default;
+
 void Resources::UseArchive(std::unique_ptr<ResourceArchive> archive) {
   archive_ = std::move(archive);
-  images_.clear();
+  ForgetImages();
 }
 
 void Resources::UseFolder(const std::string& folder) {
   archive_.reset();
   folder_ = folder;
+  ForgetImages();
+}
+
+void Resources::ForgetImages() {
   images_.clear();
+  // A decoding still running finishes into a job nobody takes any more.
+  decoding_.clear();
 }
 
 bool Resources::Start(const std::string& root, const std::string& theme,
@@ -71,7 +162,7 @@ bool Resources::Start(const std::string& root, const std::string& theme,
 }
 
 bool Resources::Reload() {
-  images_.clear();
+  ForgetImages();
   const bool global = LoadGlobal();
   const bool language = LoadLanguage();
   return global && language;
@@ -180,19 +271,34 @@ const AttributeList* Resources::Class(const std::string& name) const {
   return it == classes_.end() ? nullptr : &it->second;
 }
 
+std::shared_ptr<Resources::Decoding> Resources::NewDecoding(const std::string& themePath, qreal scale) const {
+  auto job = std::make_shared<Decoding>();
+  if (scale > 1.0) ReadThemeFile(ScaledVariant(themePath), &job->scaled);
+  ReadThemeFile(themePath, &job->plain);
+  return job;
+}
+
+void Resources::Prefetch(const std::string& themePath, qreal scale) {
+  const std::string key = ImageKey(themePath, scale);
+  if (images_.count(key) != 0 || decoding_.count(key) != 0) return;
+  std::shared_ptr<Decoding> job = NewDecoding(themePath, scale);
+  decoding_[key] = job;
+  DecodingPool().start([job] { RunDecoding(*job); });
+}
+
 QPixmap Resources::Image(const std::string& themePath, qreal scale) {
-  const bool wantScaled = scale > 1.0;
-  const std::string key = (wantScaled ? "2x:" : "1x:") + themePath;
-  auto it = images_.find(key);
-  if (it != images_.end()) return it->second;
-  QPixmap pixmap;
-  std::string bytes;
-  if (wantScaled && ReadThemeFile(ScaledVariant(themePath), &bytes) &&
-      pixmap.loadFromData(QByteArray::fromStdString(bytes))) {
-    pixmap.setDevicePixelRatio(2.0);
-  } else if (ReadThemeFile(themePath, &bytes)) {
-    pixmap.loadFromData(QByteArray::fromStdString(bytes));
+  const std::string key = ImageKey(themePath, scale);
+  if (auto it = images_.find(key); it != images_.end()) return it->second;
+  std::shared_ptr<Decoding> job;
+  if (auto it = decoding_.find(key); it != decoding_.end()) {
+    job = std::move(it->second);
+    decoding_.erase(it);
+  } else {
+    job = NewDecoding(themePath, scale);
   }
+  qreal ratio = 1.0;
+  QPixmap pixmap = QPixmap::fromImage(FinishDecoding(*job, &ratio));
+  pixmap.setDevicePixelRatio(ratio);
   images_[key] = pixmap;
   return pixmap;
 }

@@ -1,7 +1,9 @@
 // The toolkit's resources: where skin files come from (a zip archive or a folder on
 // disk), global.xml (fonts, named text colours, shared classes), the current language
 // and its text table, the channel tag, and decoded images. One instance for the
-// process, used on the UI thread only; replaced piece by piece by reloads.
+// process, used on the UI thread only; replaced piece by piece by reloads. Images asked
+// for ahead (Prefetch) are decoded on a decoding thread of its own, which shares only
+// the decoding jobs (each under its own mutex) with the UI thread.
 #pragma once
 
 #include <QColor>
@@ -62,9 +64,17 @@ class Resources {
   // Decoded image of a theme path; a "@2x" variant beside it is taken for scales
   // above 1. A null pixmap when the file is missing or not an image.
   QPixmap Image(const std::string& themePath, qreal scale);
+  // Starts decoding the image on the decoding thread, so that Image() finds it ready
+  // (or decodes it itself when the thread has not begun it yet).
+  void Prefetch(const std::string& themePath, qreal scale);
+
+  struct Decoding;
 
  private:
-  Resources() = default;
+  Resources();
+  ~Resources();
+  std::shared_ptr<Decoding> NewDecoding(const std::string& themePath, qreal scale) const;
+  void ForgetImages();
   bool ReadPath(const std::string& fullPath, std::string* out) const;
   bool ExistsPath(const std::string& fullPath) const;
   bool LoadGlobal();
@@ -82,6 +92,7 @@ class Resources {
   std::map<std::string, QColor> colors_;
   std::map<std::string, AttributeList> classes_;
   std::map<std::string, QPixmap> images_;
+  std::map<std::string, std::shared_ptr<Decoding>> decoding_;  // prefetched, not yet taken
 };
 
 // "a/b/../c/./d" → "a/c/d"; leading ".." components that leave the tree are dropped.

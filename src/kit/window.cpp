@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "base/thread_registry.h"
 #include "kit/button.h"
@@ -71,6 +72,11 @@ bool Window::Create(Window* owner, const QString& title) {
   root.release();
   root_.reset(box);
   root_->Attach(this, nullptr);
+  // Decoding begins while the rest of the window is built and laid out.
+  const qreal scale = devicePixelRatioF();
+  root_->ForEach([scale](Control* control) {
+    if (control->IsShownInTree()) control->PrefetchImages(scale);
+  });
   ApplyWindowAttributes(attributes);
   setWindowTitle(title);
   setObjectName(QString::fromStdString(WindowClassName()));
@@ -209,6 +215,22 @@ void Window::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing, TextAntiAlias());
   root_->Paint(painter);
+  if (!painted_) {
+    painted_ = true;
+    // Queued: after the frame has been flushed to the screen.
+    QMetaObject::invokeMethod(this, [this] { RunAfterFirstFrame(); }, Qt::QueuedConnection);
+  }
+}
+
+void Window::AfterFirstFrame(std::function<void()> task) {
+  afterFirstFrame_.push_back(std::move(task));
+  if (painted_ && afterFirstFrame_.size() == 1) {
+    QMetaObject::invokeMethod(this, [this] { RunAfterFirstFrame(); }, Qt::QueuedConnection);
+  }
+}
+
+void Window::RunAfterFirstFrame() {
+  for (auto& task : std::exchange(afterFirstFrame_, {})) task();
 }
 
 void Window::resizeEvent(QResizeEvent* event) {

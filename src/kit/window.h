@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -74,6 +75,10 @@ class Window : public QWidget {
   QImage RenderToImage(qreal scale);
   // Lays the tree out now (normally done before the next paint).
   void LayoutNow();
+  // Runs `task` once the window's first frame is on the screen (queued at once when it
+  // is already): for work the first frame need not wait for. A task whose owner may go
+  // first is bound weakly by its owner.
+  void AfterFirstFrame(std::function<void()> task);
 
   Control* FocusControl() const { return focus_; }
   void SetFocusControl(Control* control, bool visible = false);
@@ -131,6 +136,7 @@ class Window : public QWidget {
   void FinishClose(bool notify);
   void AnimationStep();
   bool InCaption(QPoint point, Control* hit) const;
+  void RunAfterFirstFrame();
 
   int id_;
   std::unique_ptr<Box> root_;
@@ -140,6 +146,8 @@ class Window : public QWidget {
   bool closed_ = false;
   bool rightToLeft_ = false;
   bool layoutPending_ = true;
+  bool painted_ = false;
+  std::vector<std::function<void()>> afterFirstFrame_;
   int captionHeight_ = 0;
   Control* hot_ = nullptr;
   Control* pressed_ = nullptr;

@@ -1,6 +1,8 @@
-// The browser control against a small page server on the loopback address: the load
-// end reports the HTTP status, link clicks go to the caller, who decides whether the
-// page follows them, and without the runtime folder the stand-in is used.
+// The browser control with the real browser plugin against a small page server on the
+// loopback address: the view is made only after the window's first frame, the load end
+// reports the HTTP status, link clicks go to the caller, who decides whether the page
+// follows them; without the plugin the control stays empty, and without the runtime
+// folder the stand-in is used.
 #include <httplib.h>
 
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/file_util.h"
 #include "kit/browser/browser_control.h"
 #include "kit/browser/browser_runtime.h"
 #include "kit/kit_fixture.h"
@@ -65,10 +68,16 @@ bool RunUntil(Done done, int limitMs = 20000) {
   return done();
 }
 
+QWebEnginePage* PageOf(const BrowserControl* control) {
+  auto* view = qobject_cast<QWebEngineView*>(control->View());
+  return view ? view->page() : nullptr;
+}
+
 class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    launcher.Write("cef/README", "runtime folder");
+    CreateDirectoryTree(launcher / "cef");
+    ASSERT_TRUE(CopyFileOver(WEB_VIEW_PLUGIN_PATH, launcher / (std::string("cef/") + kBrowserPluginFile)));
     ASSERT_TRUE(StartBrowserRuntime(launcher.path()));
     App();
     skin = std::make_unique<SkinFolder>();
@@ -77,8 +86,12 @@ class BrowserTest : public ::testing::Test {
     auto* box = dynamic_cast<Box*>(window->Root());
     browser = dynamic_cast<BrowserControl*>(box->Add(CreateWebControl(), 0));
     ASSERT_TRUE(browser);
+  }
+  // Shows the window; the views are made after its first frame.
+  void ShowWindow() {
     window->show();
     window->LayoutNow();
+    ASSERT_TRUE(RunUntil([&] { return browser->View() != nullptr; }));
   }
   void TearDown() override {
     window.reset();
@@ -92,7 +105,20 @@ class BrowserTest : public ::testing::Test {
   PageServer server;
 };
 
+TEST_F(BrowserTest, APageAskedForBeforeTheFirstFrameLoadsAfterIt) {
+  int loads = 0;
+  browser->SetLoadEndCallback([&](int) { ++loads; });
+  browser->LoadUrl(server.Url("/"));
+  window->show();
+  EXPECT_EQ(browser->View(), nullptr);
+  EXPECT_EQ(browser->Url(), server.Url("/"));
+  ASSERT_TRUE(RunUntil([&] { return loads == 1; }));
+  ASSERT_NE(browser->View(), nullptr);
+  EXPECT_EQ(browser->Url(), server.Url("/"));
+}
+
 TEST_F(BrowserTest, LoadEndReportsTheHttpStatus) {
+  ShowWindow();
   std::vector<int> statuses;
   browser->SetLoadEndCallback([&](int status) { statuses.push_back(status); });
   browser->LoadUrl(server.Url("/"));
@@ -104,6 +130,7 @@ TEST_F(BrowserTest, LoadEndReportsTheHttpStatus) {
 }
 
 TEST_F(BrowserTest, LinkClicksGoToTheCallerWhoDecides) {
+  ShowWindow();
   std::vector<std::string> clicked;
   bool follow = false;
   int loads = 0;
@@ -114,12 +141,12 @@ TEST_F(BrowserTest, LinkClicksGoToTheCallerWhoDecides) {
   });
   browser->LoadUrl(server.Url("/"));
   ASSERT_TRUE(RunUntil([&] { return loads == 1; }));
-  browser->View()->page()->runJavaScript("document.getElementById('go').click()");
+  PageOf(browser)->runJavaScript("document.getElementById('go').click()");
   ASSERT_TRUE(RunUntil([&] { return clicked.size() == 1; }));
   EXPECT_EQ(clicked[0], server.Url("/next"));
   EXPECT_EQ(browser->Url(), server.Url("/"));
   follow = true;
-  browser->View()->page()->runJavaScript("document.getElementById('go').click()");
+  PageOf(browser)->runJavaScript("document.getElementById('go').click()");
   ASSERT_TRUE(RunUntil([&] { return loads == 2; }));
   EXPECT_EQ(browser->Url(), server.Url("/next"));
 }
@@ -128,8 +155,24 @@ TEST_F(BrowserTest, DeveloperToolsShowInTheSecondControl) {
   auto* box = dynamic_cast<Box*>(window->Root());
   auto* tools = dynamic_cast<BrowserControl*>(box->Add(CreateWebControl()));
   ASSERT_TRUE(tools);
+  // Asked for before either view exists.
   browser->AttachDevTools(tools);
-  EXPECT_EQ(tools->View()->page()->inspectedPage(), browser->View()->page());
+  ShowWindow();
+  ASSERT_NE(PageOf(tools), nullptr);
+  EXPECT_EQ(PageOf(tools)->inspectedPage(), PageOf(browser));
+}
+
+TEST_F(BrowserTest, WithoutThePluginTheControlStaysEmpty) {
+  vht::test::TempDir other;
+  other.Write("cef/README", "a runtime folder without the plugin");
+  ASSERT_TRUE(StartBrowserRuntime(other.path()));
+  browser->LoadUrl(server.Url("/"));
+  window->show();
+  bool painted = false;
+  window->AfterFirstFrame([&] { painted = true; });
+  ASSERT_TRUE(RunUntil([&] { return painted; }));
+  EXPECT_EQ(browser->View(), nullptr);
+  EXPECT_EQ(browser->Url(), server.Url("/"));
 }
 
 TEST(BrowserRuntimeTest, WithoutTheRuntimeFolderTheStandInIsUsed) {

@@ -1,7 +1,8 @@
 // Resources of the toolkit: language files and lookups, the zip archive (stored and
 // deflated entries, from memory and from a file), choosing between resources.zip and
 // the linked pack, the common configuration, the language-specific background image,
-// channel-only controls and the reload after an update replaced the pack.
+// channel-only controls, the reload after an update replaced the pack, and images
+// decoded ahead on the decoding thread.
 #include <minizip/zip.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "base/file_util.h"
 #include "base/thread_registry.h"
@@ -269,6 +271,60 @@ TEST(SkinAttributesTest, LanguageVariantOfBackgroundImageAndChannelOnlyControls)
     EXPECT_FALSE(window->FindControl("theirs")->IsVisible());
   }
   EXPECT_FALSE(Resources::Instance().SwitchLanguage("ar"));
+}
+
+// Decoded ahead or on demand, an image is the same: the "@2x" variant at scales above 1
+// (at its ratio 2), the plain file when the variant is missing or damaged, nothing for
+// a missing file.
+TEST(ImageDecodingTest, ImagesDecodedAheadAreTheImagesDecodedOnDemand) {
+  SkinFolder skin;
+  skin.Write("themes/default/test/plain.png", PngBytes({4, 4}, Qt::red));
+  skin.Write("themes/default/test/both.png", PngBytes({4, 4}, Qt::red));
+  skin.Write("themes/default/test/both@2x.png", PngBytes({8, 8}, Qt::green));
+  skin.Write("themes/default/test/damaged.png", PngBytes({4, 4}, Qt::blue));
+  skin.Write("themes/default/test/damaged@2x.png", "not an image");
+  struct Case {
+    const char* file;
+    qreal scale;
+    QColor color;  // invalid: no image
+    QSize size;
+    qreal ratio;
+  };
+  const Case cases[] = {
+      {"plain.png", 1.0, Qt::red, {4, 4}, 1.0},      {"plain.png", 2.0, Qt::red, {4, 4}, 1.0},
+      {"both.png", 1.0, Qt::red, {4, 4}, 1.0},       {"both.png", 2.0, Qt::green, {8, 8}, 2.0},
+      {"damaged.png", 2.0, Qt::blue, {4, 4}, 1.0},   {"missing.png", 2.0, QColor(), {0, 0}, 1.0},
+  };
+  Resources& resources = Resources::Instance();
+  for (bool ahead : {false, true}) {
+    resources.Reload();  // forgets the images of the round before
+    if (ahead) {
+      for (const Case& c : cases) resources.Prefetch(std::string("test/") + c.file, c.scale);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.scale) + (ahead ? ", ahead" : ""));
+      const QPixmap pixmap = resources.Image(std::string("test/") + c.file, c.scale);
+      ASSERT_EQ(pixmap.isNull(), !c.color.isValid());
+      if (pixmap.isNull()) continue;
+      EXPECT_EQ(pixmap.size(), c.size);
+      EXPECT_EQ(pixmap.devicePixelRatio(), c.ratio);
+      EXPECT_EQ(pixmap.toImage().pixelColor(0, 0), c.color);
+    }
+  }
+}
+
+// An update may replace the pictures between the decoding and the first paint: a reload
+// drops what was decoded from the files before it.
+TEST(ImageDecodingTest, AReloadDropsImagesDecodedFromTheOldFiles) {
+  SkinFolder skin;
+  skin.Write("themes/default/test/swap.png", PngBytes({4, 4}, Qt::red));
+  Resources& resources = Resources::Instance();
+  resources.Reload();
+  resources.Prefetch("test/swap.png", 1.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // most likely decoded by now
+  skin.Write("themes/default/test/swap.png", PngBytes({4, 4}, Qt::green));
+  resources.Reload();
+  EXPECT_EQ(resources.Image("test/swap.png", 1.0).toImage().pixelColor(0, 0), QColor(Qt::green));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "kit/resources.h"
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
+#include "platform/font_files.h"
 #include "platform/user_folders.h"
 #include "system/fonts/builtin_fonts.h"
 #include "ui/dialogs/box_prompter.h"
@@ -45,8 +46,16 @@ kit::PackSources PackSourcesOf(const LauncherContext& context) {
   return {context.BaseFolder(), context.UpdateFolder(), kit::EmbeddedResourcePack()};
 }
 
+// The built-in font files the toolkit must be given: those the system's font
+// configuration does not list already. They sit in the per-user font folder, which it
+// normally lists; parsing them again (the CJK faces take tens of milliseconds) would
+// only delay the first window.
+std::vector<std::string> FontFilesToRegister() {
+  return platform::UnlistedFontFiles(system::BuiltinFontPaths(platform::UserFontFolder()));
+}
+
 bool StartToolkit(LauncherContext& context) {
-  kit::UseBuiltinFonts(system::BuiltinFontPaths(platform::UserFontFolder()), context.Startup().textAntiAlias);
+  kit::UseBuiltinFonts(FontFilesToRegister(), context.Startup().textAntiAlias);
   if (kit::LoadSkinResources(PackSourcesOf(context)) == kit::PackSource::kNone) return false;
   kit::Resources& resources = kit::Resources::Instance();
   resources.SetChannel(context.Startup().channel);

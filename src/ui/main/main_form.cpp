@@ -1,7 +1,6 @@
 #include "ui/main/main_form.h"
 
 #include <QCoreApplication>
-#include <QWebEngineView>
 
 #include "base/file_util.h"
 #include "base/thread_registry.h"

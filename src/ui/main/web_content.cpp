@@ -3,8 +3,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include <QWebEngineView>
-
 #include "kit/browser/browser_control.h"
 #include "kit/button.h"
 #include "kit/resources.h"
