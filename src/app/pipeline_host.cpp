@@ -14,7 +14,8 @@ PipelineHost::PipelineHost(LauncherContext& context, PipelineHooks hooks)
 
 PipelineHost::~PipelineHost() { Stop(); }
 
-bool PipelineHost::Start() {
+bool PipelineHost::Start(bool held) {
+  held_ = held;
   context_.exitRequested = false;
   ConnectSettingsToTransfers(context_, downloads_);
   return worker_.Start();
@@ -24,7 +25,7 @@ void PipelineHost::StartOnWorker() {
   downloads_.Init(MakeNetEnvironment(context_, transferObserver_));
   pipeline_ = std::make_unique<Pipeline>(context_, downloads_, hooks_);
   poster_ = pipeline_->Poster();
-  pipeline_->Start();
+  pipeline_->Start(held_);
 }
 
 void PipelineHost::Stop() {

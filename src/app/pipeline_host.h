@@ -25,9 +25,10 @@ class PipelineHost {
   PipelineHost& operator=(const PipelineHost&) = delete;
 
   // Starts the worker: the download manager, applied settings reaching it, the records
-  // and versions, and the first tick (the launcher stage). False when the thread could
-  // not start; the windows still open then.
-  bool Start();
+  // and versions, and the first tick (the launcher stage); `held`, the first tick waits
+  // for Pipeline::Release (through the poster). False when the thread could not start;
+  // the windows still open then.
+  bool Start(bool held = false);
   // Stops every transfer at its next check, then the worker (its clean-up ends the
   // states and shuts the download manager down). Resume records and apply lists stay.
   void Stop();
@@ -49,6 +50,7 @@ class PipelineHost {
   std::unique_ptr<Pipeline> pipeline_;  // worker thread only
   PipelinePoster poster_;               // written before Start() returns
   RunFlags exitWork_;                   // copied by the worker's clean-up
+  bool held_ = false;                   // written before the worker starts
   WorkerThread worker_;
 };
 

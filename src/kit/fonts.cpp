@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <map>
 
 namespace vht::kit {
@@ -26,6 +27,14 @@ QStringList KnownFaces(const QStringList& faces) {
     if (known.contains(face, Qt::CaseInsensitive)) kept << face;
   }
   return kept;
+}
+
+// An upright face of `family` with the weight asked for.
+bool HasFace(const QString& family, bool bold) {
+  const QStringList styles = QFontDatabase::styles(family);
+  return std::any_of(styles.begin(), styles.end(), [&family, bold](const QString& style) {
+    return QFontDatabase::bold(family, style) == bold && !QFontDatabase::italic(family, style);
+  });
 }
 
 QString DefaultFamily() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
@@ -82,14 +91,19 @@ QFont MakeFont(const FontSpec& style) {
 
 namespace vht::kit {
 
-void UseBuiltinFonts(const std::vector<std::string>& files, bool antiAlias) {
-  RegisterFontFiles(files);
+QStringList UseBuiltinFonts(const std::vector<FontFile>& files, bool antiAlias) {
+  std::vector<std::string> unknown;
+  for (const FontFile& file : files) {
+    if (!HasFace(QString::fromStdString(file.family), file.bold)) unknown.push_back(file.path);
+  }
+  QStringList registered = RegisterFontFiles(unknown);
   // Every script from one face, so that no word mixes two designs.
   const QStringList faces = {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
                              QStringLiteral("Noto Sans Arabic"), QStringLiteral("Loma")};
   MapLogicalFamily("system", faces, faces);
   MapLogicalFamily("button", faces, faces);
   SetTextAntiAlias(antiAlias);
+  return registered;
 }
 
 }  // namespace vht::kit

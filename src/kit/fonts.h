@@ -36,9 +36,19 @@ bool TextAntiAlias();
 
 QFont MakeFont(const FontSpec& style);
 
-// Registers the launcher's built-in font files and maps "system" and "button" to them:
-// Latin, Cyrillic and Greek first, then the faces for Chinese, Japanese and Korean,
-// Arabic and Thai.
-void UseBuiltinFonts(const std::vector<std::string>& files, bool antiAlias);
+// A built-in font file and the face it holds.
+struct FontFile {
+  std::string path;
+  std::string family;
+  bool bold = false;
+};
+
+// Registers the launcher's built-in font files whose face the font database does not
+// know yet, and maps "system" and "button" to them: Latin, Cyrillic and Greek first,
+// then the faces for Chinese, Japanese and Korean, Arabic and Thai. The files sit in the
+// per-user font folder, which the system's font configuration normally lists already;
+// parsing them again (the CJK faces take tens of milliseconds) would only delay the
+// first window. Returns the families registered.
+QStringList UseBuiltinFonts(const std::vector<FontFile>& files, bool antiAlias);
 
 }  // namespace vht::kit

@@ -56,7 +56,8 @@ Pipeline::~Pipeline() { Shutdown(); }
 
 int64_t Pipeline::NowMs() const { return hooks_.nowMs ? hooks_.nowMs() : TickCount(); }
 
-void Pipeline::Start() {
+void Pipeline::Start(bool held) {
+  held_ = held;
   flags_ = RunFlags{};
   context_.resourcesChanged = 0;
   context_.languageChanged = false;
@@ -68,6 +69,12 @@ void Pipeline::Start() {
   running_ = true;
   downloads_.SetReportQueuedHook(BindWeak(weak_, [this] { RequestTick(); }));
   Publish();
+  ScheduleTick(0);
+}
+
+void Pipeline::Release() {
+  if (!held_) return;
+  held_ = false;
   ScheduleTick(0);
 }
 
@@ -289,7 +296,7 @@ void Pipeline::ScheduleNextTick() {
 }
 
 void Pipeline::ScheduleTick(int64_t delayMs) {
-  if (!running_) return;
+  if (!running_ || held_) return;
   const int64_t due = SteadyMs() + std::max<int64_t>(delayMs, 0);
   if (tickScheduled_ && scheduledDueMs_ <= due) return;
   tickFlag_.Invalidate();  // a later tick already queued is replaced by this one

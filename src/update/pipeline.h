@@ -77,7 +77,10 @@ class Pipeline {
 
   // Creates the records, resets the run's flags, reads the installed versions and the
   // pre-download folders, and schedules the first tick, which starts the launcher stage.
-  void Start();
+  // A held pipeline ticks only once released: the windows hold it until their first
+  // frame is painted, so that the start's hashing does not compete with that frame.
+  void Start(bool held = false);
+  void Release();
   // Ends and destroys both states and erases the records; nothing ticks afterwards.
   void Shutdown();
 
@@ -157,6 +160,7 @@ class Pipeline {
   std::unique_ptr<State> current_;
   std::unique_ptr<State> preDownload_;
   bool running_ = false;
+  bool held_ = false;
   bool tickScheduled_ = false;
   int64_t scheduledDueMs_ = 0;  // on the steady clock
   WeakFlag tickFlag_;           // drops a scheduled tick that an earlier one replaced

@@ -54,7 +54,12 @@ TEST(BuiltinFontsTest, LogicalFamiliesMapToTheFacesWithFallbacks) {
 
   vht::test::TempDir dir;
   ASSERT_TRUE(system::WriteMissingBuiltinFonts(dir / "fonts"));
-  UseBuiltinFonts(system::BuiltinFontPaths(dir / "fonts"), true);
+  std::vector<FontFile> files;
+  for (const system::BuiltinFont& font : system::BuiltinFontTable()) {
+    files.push_back({dir / (std::string("fonts/") + font.fileName), font.family, font.bold});
+  }
+  // The system's font folders hold these faces already: nothing is parsed again.
+  EXPECT_EQ(UseBuiltinFonts(files, true), QStringList());
   ASSERT_TRUE(IsLogicalFamilyMapped("system"));
   ASSERT_TRUE(IsLogicalFamilyMapped("button"));
   const QFont bold = MakeFont({"button", 20, true});
@@ -74,6 +79,20 @@ TEST(BuiltinFontsTest, LogicalFamiliesMapToTheFacesWithFallbacks) {
   EXPECT_EQ(MakeFont({"DejaVu Sans", 12}).family(), QStringLiteral("DejaVu Sans"));
   MapLogicalFamily("system", {"No Such Face"}, {"No Such Face"});
   EXPECT_FALSE(IsLogicalFamilyMapped("system"));
+}
+
+// A file is registered only when the font database does not know its face: an unknown
+// family, or a known family without the weight asked for.
+TEST(BuiltinFontsTest, OnlyFilesOfUnknownFacesAreRegistered) {
+  App();
+  vht::test::TempDir dir;
+  ASSERT_TRUE(system::WriteMissingBuiltinFonts(dir / "fonts"));
+  const std::string loma = dir / "fonts/LomaN.ttf";
+  EXPECT_EQ(UseBuiltinFonts({{loma, "Loma", false}}, true), QStringList());
+  EXPECT_EQ(UseBuiltinFonts({{loma, "No Such Family", false}}, true), QStringList{"Loma"});
+  // The system's symbols family has no bold face.
+  EXPECT_EQ(UseBuiltinFonts({{loma, "Noto Sans Symbols2", false}, {loma, "Noto Sans Symbols2", true}}, true),
+            QStringList{"Loma"});
 }
 
 }  // namespace

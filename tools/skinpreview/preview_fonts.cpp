@@ -47,7 +47,11 @@ bool SetUpBuiltinFonts() {
       (QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/varnholt-skinpreview/fonts")
           .toStdString();
   if (!system::WriteMissingBuiltinFonts(folder)) return false;
-  kit::UseBuiltinFonts(system::BuiltinFontPaths(folder), true);
+  std::vector<kit::FontFile> files;
+  for (const system::BuiltinFont& font : system::BuiltinFontTable()) {
+    files.push_back({folder + "/" + font.fileName, font.family, font.bold});
+  }
+  kit::UseBuiltinFonts(files, true);
   return kit::IsLogicalFamilyMapped("system");
 }
 

@@ -3,6 +3,7 @@
 // prompter and the main window; when the window has closed, the shut-down in order:
 // the download log, the worker, then the replacer for what an update left.
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,6 @@
 #include "kit/resources.h"
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
-#include "platform/font_files.h"
 #include "platform/user_folders.h"
 #include "system/fonts/builtin_fonts.h"
 #include "ui/dialogs/box_prompter.h"
@@ -33,6 +33,7 @@ namespace vht {
 namespace {
 
 constexpr int64_t kAnimationTickMicros = 500000;
+constexpr int kFirstFrameWaitMs = 2000;
 constexpr char kFallbackLanguage[] = "en";
 
 // A restart the player agreed to after a launcher update: the replacer starts the
@@ -46,16 +47,17 @@ kit::PackSources PackSourcesOf(const LauncherContext& context) {
   return {context.BaseFolder(), context.UpdateFolder(), kit::EmbeddedResourcePack()};
 }
 
-// The built-in font files the toolkit must be given: those the system's font
-// configuration does not list already. They sit in the per-user font folder, which it
-// normally lists; parsing them again (the CJK faces take tens of milliseconds) would
-// only delay the first window.
-std::vector<std::string> FontFilesToRegister() {
-  return platform::UnlistedFontFiles(system::BuiltinFontPaths(platform::UserFontFolder()));
+std::vector<kit::FontFile> BuiltinFontFiles() {
+  const std::string folder = platform::UserFontFolder();
+  std::vector<kit::FontFile> files;
+  for (const system::BuiltinFont& font : system::BuiltinFontTable()) {
+    files.push_back({JoinPath(folder, font.fileName), font.family, font.bold});
+  }
+  return files;
 }
 
 bool StartToolkit(LauncherContext& context) {
-  kit::UseBuiltinFonts(FontFilesToRegister(), context.Startup().textAntiAlias);
+  kit::UseBuiltinFonts(BuiltinFontFiles(), context.Startup().textAntiAlias);
   if (kit::LoadSkinResources(PackSourcesOf(context)) == kit::PackSource::kNone) return false;
   kit::Resources& resources = kit::Resources::Instance();
   resources.SetChannel(context.Startup().channel);
@@ -103,6 +105,14 @@ void TrackMessageBoxes(LauncherContext& context) {
       });
 }
 
+// The pipeline starts its work once the window's first frame is on the screen, or after
+// a while when no frame comes (a window the desktop keeps unmapped).
+void ReleasePipelineAfterFirstFrame(kit::Window& window, const PipelinePoster& poster) {
+  auto release = [poster] { poster.Post([](Pipeline& pipeline) { pipeline.Release(); }); };
+  window.AfterFirstFrame(release);
+  QTimer::singleShot(kFirstFrameWaitMs, release);
+}
+
 // Shows the main window and runs the UI loop until it has closed.
 void RunMainWindow(LauncherContext& context, const PipelinePoster& poster) {
   RepeatingTimer animationTick;
@@ -116,6 +126,7 @@ void RunMainWindow(LauncherContext& context, const PipelinePoster& poster) {
   }
   form->CenterWindow();
   form->ShowWindow(true);
+  ReleasePipelineAfterFirstFrame(*form, poster);
   QApplication::exec();
   // The closed window deletes itself once the loop has ended.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -128,7 +139,7 @@ int RunWindows(LauncherContext& context) {
   Relaunch relaunch;
   PipelineHost host(context, WindowHooks(context, relaunch));
   // Without a worker the window still opens; it then offers nothing to run.
-  host.Start();
+  host.Start(/*held=*/true);
   RunMainWindow(context, host.Poster());
 
   context.SaveDownloadLog();
