@@ -1,8 +1,9 @@
 // Start-up benchmark, on a private X server (Xvfb) against a release served by a
 // loopback nginx, with the game installed (vhtctl update) and a static activity page:
 //  1. process start to the first painted frame of the launcher's main window, beside a
-//     bare Qt window of the same size painted with one QPainter (the floor); medians of
-//     the rounds and their ratio (goal: at most 1.5);
+//     bare Qt window of the same size painting the same pictures and texts with one
+//     QPainter (the floor; goal: the launcher at most 1.5 times it), and beside the
+//     same bare window with the texts alone on a plain fill; medians of the rounds;
 //  2. the launcher resting with its window shown and the web view on: processor time of its whole process
 //     tree (the web engine's helpers included) over the window, from /proc, beside
 //     `sleep` (goal: at most 1 % of one core).
@@ -151,26 +152,34 @@ struct Bench {
     return true;
   }
 
+  // One start of `argv` to its first frame, added to `times`; false when nothing was painted.
+  bool TimeOneStart(const std::vector<std::string>& argv, const std::string& log, std::vector<double>* times) {
+    pid_t pid = -1;
+    const double ms = TimeToFirstFrame(argv, dir / log, &pid);
+    if (pid > 0) KillTree(pid);
+    if (ms < 0) return Fail(argv[0] + " painted nothing", dir, (log + ".err").c_str());
+    times->push_back(ms);
+    return true;
+  }
+
   bool MeasureStart(int rounds) {
-    std::vector<double> bare, launcher;
+    std::vector<double> plain, picture, launcher;
     ::setenv("VHT_JOURNEY_FIRST_FRAME", "1", 1);
     for (int round = 0; round < rounds; ++round) {
-      pid_t pid = -1;
-      double ms = TimeToFirstFrame({BARE_WINDOW_PATH}, dir / "bare.log", &pid);
-      if (pid > 0) KillTree(pid);
-      if (ms < 0) return Fail("the bare window painted nothing", dir, "bare.log.err");
-      bare.push_back(ms);
-      ms = TimeToFirstFrame({home + "/launcher"}, dir / "launcher.log", &pid);
-      if (pid > 0) KillTree(pid);
-      if (ms < 0) return Fail("the launcher painted nothing", dir, "launcher.log.err");
-      launcher.push_back(ms);
+      if (!TimeOneStart({BARE_WINDOW_PATH}, "plain.log", &plain) ||
+          !TimeOneStart({BARE_WINDOW_PATH, PACK_IMAGES_PATH}, "picture.log", &picture) ||
+          !TimeOneStart({home + "/launcher"}, "launcher.log", &launcher)) {
+        return false;
+      }
     }
-    const double ratio = Median(launcher) / Median(bare);
+    const double ours = Median(launcher);
+    const double ratio = ours / Median(picture);
     std::printf("first painted frame, median of %d rounds\n", rounds);
-    std::printf("  %-28s %9.1f ms\n  %-28s %9.1f ms\n", "bare Qt window (floor)", Median(bare),
-                "launcher main window", Median(launcher));
-    std::printf("  launcher/bare %.2f (goal <= %.1f): %s\n", ratio, kStartGoal,
-                ratio <= kStartGoal ? "met" : "NOT met");
+    std::printf("  %-34s %7.1f ms   launcher/this %.2f\n", "bare Qt window, texts only", Median(plain),
+                ours / Median(plain));
+    std::printf("  %-34s %7.1f ms   launcher/this %.2f (goal <= %.1f): %s\n", "bare Qt window, same picture",
+                Median(picture), ratio, kStartGoal, ratio <= kStartGoal ? "met" : "NOT met");
+    std::printf("  %-34s %7.1f ms\n", "launcher main window", ours);
     return true;
   }
 
