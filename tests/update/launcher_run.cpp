@@ -90,11 +90,11 @@ bool Rests(const PipelineView& view, StateType type) {
   return view.current.exists && view.current.type == static_cast<int32_t>(type);
 }
 
-LauncherRun::LauncherRun(const std::string& home, Prompter* prompter, PipelineHooks hooks)
+LauncherRun::LauncherRun(const std::string& home, Prompter* prompter, PipelineHooks hooks, bool held)
     : context_(home, home), host_(context_, std::move(hooks)) {
   context_.Initialize();
   if (prompter != nullptr) context_.SetPrompter(prompter);
-  started_ = host_.Start();
+  started_ = host_.Start(held);
 }
 
 StateType LauncherRun::WaitForRest() {

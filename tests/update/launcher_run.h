@@ -72,8 +72,10 @@ bool Rests(const PipelineView& view, StateType type);
 class LauncherRun {
  public:
   // Starts the run on `home`; `prompter` (may be null: every question answered "no")
-  // must outlive the run.
-  explicit LauncherRun(const std::string& home, Prompter* prompter = nullptr, PipelineHooks hooks = {});
+  // must outlive the run. `held`: the pipeline waits for its release, as the windows
+  // start it.
+  explicit LauncherRun(const std::string& home, Prompter* prompter = nullptr, PipelineHooks hooks = {},
+                       bool held = false);
   ~LauncherRun() { host_.Stop(); }
   LauncherRun(const LauncherRun&) = delete;
   LauncherRun& operator=(const LauncherRun&) = delete;

@@ -1,7 +1,11 @@
 // The pipeline end to end on its worker against a real nginx: a first installation of
-// whole files through the launcher stage and the game stage, and a gate that fails,
-// which rests in the exception state with the failure's text.
+// whole files through the launcher stage and the game stage, a gate that fails, which
+// rests in the exception state with the failure's text, and a pipeline held until the
+// windows release it.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "base/file_util.h"
 #include "launcher_run.h"
@@ -70,6 +74,22 @@ TEST_F(PipelineInstallTest, GameStageGateFailureRestsInTheExceptionStateWithItsT
   EXPECT_EQ(error, "Invalid DlcAddr|The information has been saved to file:exception/response.txt");
   EXPECT_EQ(home.Read("exception/response.txt"), longAnswer);
   EXPECT_FALSE(FileExists(home / "game/TARN.exe"));
+}
+
+// The windows hold the pipeline until their first frame is painted: until released it
+// starts nothing, not even when work is posted to it; released, the launcher stage runs.
+TEST_F(PipelineInstallTest, AHeldPipelineStartsNothingUntilReleased) {
+  test::ServeGameRelease(nginx, {{"TARN.exe", "x"}}, "10080_1_2");
+  LauncherRun run(home.path(), nullptr, {}, /*held=*/true);
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.OnWorker([](Pipeline&) { return 0; }), 0);  // posted work asks for a tick
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(run.context().Pipeline()->current.exists);
+  EXPECT_TRUE(nginx.SettledAccessLog().empty());
+
+  run.host().Poster().Post([](Pipeline& p) { p.Release(); });
+  EXPECT_TRUE(run.WaitFor([](const PipelineView& v) { return Rests(v, StateType::kEnterGame); }));
+  EXPECT_FALSE(nginx.SettledAccessLog().empty());
 }
 
 }  // namespace
