@@ -11,35 +11,22 @@
 #include <vector>
 
 #include "base/file_util.h"
-#include "servers/child_process.h"
-#include "servers/nginx_server.h"
 #include "support/release_fixture.h"
-#include "support/temp_dir.h"
+#include "vhtctl_fixture.h"
 
 namespace vht {
 namespace {
 
-class VhtctlPreDownloadTest : public testing::Test {
+class VhtctlPreDownloadTest : public test::VhtctlFixture {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(nginx.Start(&error)) << error;
-    const char* build = std::getenv("VHT_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
-    vhtctl = std::string(build) + "/bin/vhtctl";
-    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    VhtctlFixture::SetUp();
+    if (HasFatalFailure()) return;
     for (int n : {1, 2}) ASSERT_TRUE(test::WriteGameRelease(Release(n), n, ""));
     dir.Write("launcher/save/setting.json", R"({"GateURLs": [")" + nginx.HttpUrl() + R"(tree/"]})");
   }
 
   std::string Release(int n) const { return dir / ("releases/" + std::to_string(n)); }
-
-  // vhtctl with `args`; stdout and stderr go to out.txt and err.txt.
-  int Vhtctl(std::vector<std::string> args) {
-    args.insert(args.begin(), vhtctl);
-    return test::WaitProgram(test::SpawnProgram(args, dir / "out.txt", dir / "err.txt"));
-  }
-  std::string Errors() const { return dir.Read("err.txt"); }
 
   // Publishes release `n` into the tree `tree` served at its own base URL, with patches
   // from release `from` (0: none) and the next release's tree named by `next`.
@@ -76,9 +63,6 @@ class VhtctlPreDownloadTest : public testing::Test {
     return bytes;
   }
 
-  test::NginxServer nginx;
-  test::TempDir dir;
-  std::string vhtctl;
   const std::string home = dir / "launcher";
   const std::string game = dir / "game";
   const std::string releaseFolder = dir / "launcher/update/predownload/1_0_2";

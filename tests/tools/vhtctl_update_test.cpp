@@ -18,29 +18,22 @@
 #include "base/json_util.h"
 #include "base/md5.h"
 #include "net/resume_record.h"
-#include "servers/child_process.h"
-#include "servers/nginx_server.h"
 #include "served_release.h"
 #include "support/random_bytes.h"
 #include "support/stand_in_game/stand_in_launch.h"
 #include "support/temp_dir.h"
+#include "vhtctl_fixture.h"
 
 namespace vht {
 namespace {
 
 constexpr char kVersion[] = "10080_1_2";
 
-class VhtctlUpdateTest : public testing::Test {
+class VhtctlUpdateTest : public test::VhtctlFixture {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(nginx.Start(&error)) << error;
-    const char* build = std::getenv("VHT_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
-    vhtctl = std::string(build) + "/bin/vhtctl";
-    // The game's lock and endpoints of this test only.
-    ASSERT_EQ(::mkdir((dir / "run").c_str(), 0700), 0);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    VhtctlFixture::SetUp();
+    if (HasFatalFailure()) return;
     MakeLauncherFolder("launcher");
   }
 
@@ -55,21 +48,17 @@ class VhtctlUpdateTest : public testing::Test {
   // vhtctl update on the launcher folder with the game folder given; stderr goes to
   // err.txt.
   pid_t Start(const std::vector<std::string>& extra) {
-    std::vector<std::string> argv = {vhtctl, "update", "--home", home, "--game-path", game};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    return test::SpawnProgram(argv, dir / "out.txt", dir / "err.txt");
+    std::vector<std::string> args = {"update", "--home", home, "--game-path", game};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return StartVhtctl(args);
   }
   int Run(const std::vector<std::string>& extra) { return test::WaitProgram(Start(extra)); }
-  std::string Errors() { return dir.Read("err.txt"); }
   void ExpectInstalled(const test::ReleaseFiles& files) {
     for (const auto& [path, content] : files) {
       EXPECT_EQ(dir.Read("game folder/" + path), content) << path;
     }
   }
 
-  test::NginxServer nginx;
-  test::TempDir dir;
-  std::string vhtctl;
   std::string home;
   const std::string game = dir / "game folder";
 };
