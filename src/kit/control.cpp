@@ -174,8 +174,9 @@ QSize Control::DesiredSize(QSize available) {
 QSize Control::ImageSize() const {
   const ImageRef& image = bkImage_.IsEmpty() ? stateImages_[int(ControlState::kNormal)] : bkImage_;
   if (image.IsEmpty() || !image.dest.isEmpty() || !window_) return QSize(0, 0);
-  const QPixmap pixmap = Resources::Instance().Image(ImagePath(image.file), 1.0);
-  return pixmap.isNull() ? QSize(0, 0) : pixmap.size();
+  // The picture the paint takes at the window's scale, so that sizing decodes nothing more.
+  const QPixmap pixmap = Resources::Instance().Image(ImagePath(image.file), window_->devicePixelRatioF());
+  return pixmap.isNull() ? QSize(0, 0) : pixmap.deviceIndependentSize().toSize();
 }
 
 QSize Control::EstimateSize(QSize /*available*/) {
