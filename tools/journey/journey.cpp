@@ -55,6 +55,10 @@ void Journey::Poll() {
   }
   Step& step = steps_[next_];
   const int64_t now = TickCount();
+  if (std::string trouble = Trouble(); !trouble.empty()) {
+    Fail("step \"" + step.name + "\" met " + trouble);
+    return;
+  }
   if (!step.ready()) {
     readySinceMs_ = -1;
     if (TickDelta(stepStartMs_, now) > step.timeoutSeconds * 1000LL) {
@@ -91,7 +95,7 @@ void Journey::Grab(const std::string& name) const {
 }
 
 void Journey::Fail(const std::string& why) {
-  std::fprintf(stderr, "journey: failed: %s\n", why.c_str());
+  std::fprintf(stderr, "journey: failed: %s\njourney: %s\n", why.c_str(), Situation().c_str());
   Grab("failed_" + steps_[next_].name);
   std::fflush(stderr);
   std::fflush(stdout);

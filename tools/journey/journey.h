@@ -1,8 +1,9 @@
 // Journey: a player's way through the launcher, played on the UI thread of the real
 // launcher. Each step waits (polled, bounded) until the windows show what it needs,
 // grabs the X screen into the shots folder, then acts like the player would (clicks a
-// control by name, runs the publisher's script between releases). The first step that
-// times out ends the run with exit code 1 and says where it stopped.
+// control by name, runs the publisher's script between releases). A step that times out,
+// or a message box the journey does not expect, ends the run at once with exit code 1
+// and says what the launcher showed: the box's texts, the asset page, the pipeline state.
 //
 // Configured from the environment because the launcher's own command line stays as it
 // is: VHT_JOURNEY_SHOTS (folder for the PNGs; required), VHT_JOURNEY_PREFIX (file-name
@@ -44,6 +45,12 @@ struct Step {
 
 // The journey's steps, in order.
 std::vector<Step> PlayerJourney(const JourneyOptions& options);
+
+// What the launcher shows that no step of the journey expects (an open message box:
+// its title, message and detail); empty while nothing is wrong.
+std::string Trouble();
+// The windows and the pipeline as they stand, for a failure's report.
+std::string Situation();
 
 class Journey : public QObject {
  public:

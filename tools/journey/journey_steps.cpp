@@ -10,8 +10,10 @@
 
 #include <cstdio>
 
+#include "context/launcher_context.h"
 #include "context/window_messages.h"
 #include "kit/box.h"
+#include "kit/label.h"
 #include "kit/progress.h"
 #include "kit/window.h"
 #include "tools/journey/journey.h"
@@ -113,7 +115,37 @@ void ExitThroughTray() {
   if (kit::Window* main = OpenWindow(kMainClass)) main->SendMessage(kMsgExitLauncher);
 }
 
+std::string LabelText(kit::Window& window, const char* name) {
+  auto* label = window.Find<kit::Label>(name);
+  return label == nullptr ? std::string() : label->Text().toStdString();
+}
+
+// "type 5 (game) step 2", or "none".
+std::string StateText(const StateSummary& state) {
+  if (!state.exists) return "none";
+  return "type " + std::to_string(state.type) + (state.isGame ? " (game)" : " (launcher)") +
+         " step " + std::to_string(state.step);
+}
+
 }  // namespace
+
+std::string Trouble() {
+  for (const char* boxClass : {"MsgBox", "OptionsBox"}) {
+    kit::Window* box = ShownWindow(boxClass);
+    if (box == nullptr) continue;
+    std::string said = std::string("a box (") + boxClass + "): \"" + LabelText(*box, "title") +
+                       "\" \"" + LabelText(*box, "content") + "\"";
+    std::string detail = LabelText(*box, "detail");
+    return detail.empty() ? said : said + " \"" + detail + "\"";
+  }
+  return {};
+}
+
+std::string Situation() {
+  std::shared_ptr<const PipelineView> view = LauncherContext::Instance().Pipeline();
+  return "asset page " + std::to_string(AssetPage()) + ", state " + StateText(view->current) +
+         ", pre-download state " + StateText(view->preDownload);
+}
 
 std::vector<Step> PlayerJourney(const JourneyOptions& options) {
   return {
