@@ -81,7 +81,7 @@ void GateAnswers() {
 
 void ApplyLists() {
   Seed("update", "apply_list_fuzzer", "apply_list", Written("apply_list.txt", [](const std::string& path) {
-         WriteApplyList(path, ApplyList{"1020304_7_5", {"TARN.exe", "data/a.pak", "data/sound/b.bank"}});
+         WriteApplyList(path, ApplyList{"1020304_7_5", {"TARN.exe", "data/a.pak", "data/sound/b.bank"}, "/games/Varnholt Game", "1020304_7_4"});
        }));
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/file_util.h"
+#include "support/path_guard/path_guard.h"
 
 namespace vht::fuzz {
 namespace {
@@ -16,6 +17,11 @@ struct Scratch {
     std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/vht-fuzz-XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
     folder = pattern;
+    test::InstallPathGuard([](const std::string& what) {
+      std::fprintf(stderr, "path guard: %s\n", what.c_str());
+      __builtin_trap();
+    });
+    test::InstalledPathGuard()->Allow(folder);
   }
   ~Scratch() {
     std::error_code ignored;

@@ -1,6 +1,8 @@
 // Files for fuzz targets whose parser reads through a path: one scratch folder per
 // process, in memory-backed /dev/shm where it exists (every input writes a few small
-// files), removed with its content when the process ends. Single-threaded, like libFuzzer.
+// files), removed with its content when the process ends. Made, it is the only place the
+// fuzz target may change (the path guard traps on any other). Single-threaded, like
+// libFuzzer.
 #pragma once
 
 #include <cstddef>

@@ -18,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& file : list.fileList) {
     if (!IsSafeRelativePath(file)) __builtin_trap();
   }
-  if (!WriteApplyList(rewritten, list)) return 0;  // nothing to write for an empty list
+  if (!WriteApplyList(rewritten, list)) return 0;  // nothing to write without a version
   ApplyList again;
   if (!ReadApplyList(rewritten, &again)) __builtin_trap();
-  if (again.version != list.version || again.fileList != list.fileList) __builtin_trap();
+  if (again.version != list.version || again.fileList != list.fileList || again.gamePath != list.gamePath ||
+      again.baseVersion != list.baseVersion) {
+    __builtin_trap();
+  }
   return 0;
 }

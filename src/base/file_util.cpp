@@ -223,6 +223,32 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder,
   return files;
 }
 
+namespace {
+
+// "<name>.tmp<digits>_<digits>", as TemporaryNameFor makes them.
+bool IsTemporaryNameOf(const std::string& candidate, const std::string& name) {
+  const std::string prefix = name + ".tmp";
+  if (candidate.size() <= prefix.size() || candidate.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = candidate.substr(prefix.size());
+  const size_t split = rest.find('_');
+  auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return split != std::string::npos && digits(std::string_view(rest).substr(0, split)) &&
+         digits(std::string_view(rest).substr(split + 1));
+}
+
+}  // namespace
+
+void RemoveLeftoverTemporaries(const std::string& path) {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  ReadFolder(ParentFolder(path), &files, &folders);
+  for (const std::string& file : files) {
+    if (IsTemporaryNameOf(BaseName(file), BaseName(path))) RemoveFile(file);
+  }
+}
+
 std::vector<std::string> ListSubfolderNames(const std::string& folder) {
   std::vector<std::string> files;
   std::vector<std::string> folders;

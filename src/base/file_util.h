@@ -24,6 +24,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool durabl
 // The temporary name a replacement is written under before its rename; it names the
 // process and the thread, so two threads replacing one file never share it.
 std::string TemporaryNameFor(const std::string& path);
+// Removes what a replacement of `path` cut short by a crash left beside it: the files
+// named like TemporaryNameFor(path) of any process and thread.
+void RemoveLeftoverTemporaries(const std::string& path);
 // Copies `from` over `to` (overwriting) through a flushed temporary file and a rename,
 // so a running executable can be replaced as well. Durable like WriteFileAtomic. The copy
 // gets `mode` as its permission bits (by default the source's) before it takes its name.

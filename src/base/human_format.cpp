@@ -1,5 +1,6 @@
 #include "base/human_format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vht {
@@ -16,6 +17,12 @@ std::string FormatSizeText(int64_t bytes) {
     std::snprintf(text, sizeof text, "%5.2fKB", n / kKiB);
   }
   return text;
+}
+
+int32_t PercentDone(int64_t doneBytes, int64_t totalBytes) {
+  if (totalBytes < 1) return 100;
+  const double share = static_cast<double>(std::clamp<int64_t>(doneBytes, 0, totalBytes)) / static_cast<double>(totalBytes);
+  return static_cast<int32_t>(share * 100.0);
 }
 
 std::string FormatDurationText(int64_t seconds) {

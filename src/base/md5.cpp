@@ -72,4 +72,9 @@ bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size,
   return true;
 }
 
+bool FileHasMd5(const std::string& path, const std::string& md5) {
+  std::string digest;
+  return !md5.empty() && Md5OfFile(path, &digest, nullptr) && digest == md5;
+}
+
 }  // namespace vht

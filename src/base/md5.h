@@ -34,5 +34,7 @@ using Md5PieceObserver = std::function<bool(size_t)>;
 // may be null. The file is read in pieces of a fixed size, so memory stays bounded.
 bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size,
                const Md5PieceObserver& afterPiece = {});
+// Whether the file reads whole and its digest is `md5` (never for an empty `md5`).
+bool FileHasMd5(const std::string& path, const std::string& md5);
 
 }  // namespace vht

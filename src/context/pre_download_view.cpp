@@ -1,5 +1,6 @@
 #include "context/pre_download_view.h"
 
+#include "base/human_format.h"
 #include "context/window_messages.h"
 
 namespace vht {
@@ -43,8 +44,7 @@ int32_t PreDownloadStatusForGame(const PipelineView& view) {
 }
 
 int32_t PreDownloadPercent(const PreDownloadFields& fields) {
-  if (fields.totalBytes < 1) return 100;
-  return static_cast<int32_t>(fields.doneBytes * 100 / fields.totalBytes);
+  return PercentDone(fields.doneBytes, fields.totalBytes);
 }
 
 std::optional<GameAnswer> AnswerGameQuestion(const PipelineView& view, uint32_t question) {

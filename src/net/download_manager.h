@@ -100,6 +100,9 @@ class DownloadManager {
   // The state that queued a job tells its size: the statistics clock restarts and the
   // observer learns the total.
   void AnnounceJob(int64_t totalBytes);
+  // A file joins the running job (a refetch while applying): its bytes join the total,
+  // and the clock runs on.
+  void ExtendJob(int64_t moreBytes);
   int64_t TotalBytes() const { return totalBytes_; }
   int64_t DoneBytes() const { return doneBytes_; }
   // Files are queued, running or being checked.

@@ -207,4 +207,9 @@ void DownloadManager::AnnounceJob(int64_t totalBytes) {
   if (env_.observer) env_.observer->OnTransferProgress(totalBytes_, doneBytes_);
 }
 
+void DownloadManager::ExtendJob(int64_t moreBytes) {
+  totalBytes_ += moreBytes;
+  if (env_.observer) env_.observer->OnTransferProgress(totalBytes_, doneBytes_);
+}
+
 }  // namespace vht::net

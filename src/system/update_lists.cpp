@@ -21,6 +21,22 @@ bool ReadList(const std::string& path, std::vector<std::string>* names) {
   return true;
 }
 
+// Whether the listed file `name` may move: a safe name whose file `accepts` takes. A file
+// it refuses goes, so that no later start installs it.
+bool MayMove(const UpdateListFolders& folders, const std::string& name, const std::string& source) {
+  if (!IsSafeRelativePath(name)) return false;
+  if (!folders.accepts || folders.accepts(name, source)) return true;
+  RemoveFile(source);
+  return false;
+}
+
+// A run cut short after it moved `name` and removed its source: the target is already
+// what `accepts` wants.
+bool AlreadyMoved(const UpdateListFolders& folders, const std::string& name, const std::string& source) {
+  const std::string target = JoinPath(folders.launcherFolder, name);
+  return folders.accepts && IsSafeRelativePath(name) && !FileExists(source) && folders.accepts(name, target);
+}
+
 }  // namespace
 
 bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders) {
@@ -29,11 +45,12 @@ bool ApplyBrowserRuntimeUpdate(const UpdateListFolders& folders) {
   if (!ReadList(list, &names)) return false;
   bool allMoved = true;
   for (const auto& name : names) {
-    if (!IsSafeRelativePath(name)) {
+    std::string source = JoinPath(folders.updateFolder, name);
+    if (AlreadyMoved(folders, name, source)) continue;
+    if (!MayMove(folders, name, source)) {
       allMoved = false;
       continue;
     }
-    std::string source = JoinPath(folders.updateFolder, name);
     std::string target = JoinPath(folders.launcherFolder, name);
     CreateParentFolders(target);
     if (CopyFileOver(source, target)) {
@@ -54,12 +71,9 @@ bool ApplyFontUpdate(const UpdateListFolders& folders) {
   CreateDirectoryTree(fontFolder);
   bool allInstalled = true;
   for (const auto& name : names) {
-    if (!IsSafeRelativePath(name)) {
-      allInstalled = false;
-      continue;
-    }
     std::string source = JoinPath(folders.updateFolder, name);
-    if (!CopyFileOver(source, JoinPath(fontFolder, BaseName(name)))) {
+    if (AlreadyMoved(folders, name, source)) continue;
+    if (!MayMove(folders, name, source) || !CopyFileOver(source, JoinPath(fontFolder, BaseName(name)))) {
       allInstalled = false;
       continue;
     }

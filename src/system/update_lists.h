@@ -5,6 +5,7 @@
 // that the next start tries again. Called by the replace mode and the font start-up.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct UpdateListFolders {
   std::string updateFolder = "./update";
   std::string launcherFolder = ".";
   std::string fontFolder;  // the per-user font folder when empty
+  // When set, a listed file moves only when this accepts it (its name and the path of
+  // the file in the update folder; the replace mode checks the digest the launcher's
+  // new map names). A refused file is removed and its list kept.
+  std::function<bool(const std::string& name, const std::string& source)> accepts;
 };
 
 // Writes a list (a JSON array of the names, one tab of indentation), replacing it.

@@ -5,6 +5,10 @@
 
 namespace vht {
 
+bool ApplyList::Describes(const std::string& folder, const std::string& base, const std::string& target) const {
+  return !gamePath.empty() && gamePath == folder && baseVersion == base && version == target;
+}
+
 bool ReadApplyList(const std::string& path, ApplyList* list) {
   Json::Value root;
   if (!ReadJsonFile(path, &root) || !root.isObject()) return false;
@@ -19,14 +23,20 @@ bool ReadApplyList(const std::string& path, ApplyList* list) {
   }
   list->version = version.asString();
   list->fileList = std::move(paths);
+  list->gamePath.clear();
+  list->baseVersion.clear();
+  TakeString(root, "gamePath", &list->gamePath);
+  TakeString(root, "baseVersion", &list->baseVersion);
   return true;
 }
 
 bool WriteApplyList(const std::string& path, const ApplyList& list) {
-  if (list.version.empty() || list.fileList.empty()) return false;
+  if (list.version.empty()) return false;
   Json::Value root(Json::objectValue);
+  root["baseVersion"] = list.baseVersion;
   Json::Value& files = root["fileList"] = Json::Value(Json::arrayValue);
   for (const std::string& file : list.fileList) files.append(file);
+  root["gamePath"] = list.gamePath;
   root["version"] = list.version;
   return WriteJsonFile(path, root);
 }

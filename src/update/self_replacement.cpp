@@ -10,7 +10,7 @@
 #include "base/file_util.h"
 #include "platform/process.h"
 #include "platform/self_delete.h"
-#include "system/update_lists.h"
+#include "update/launcher_files.h"
 
 namespace vht {
 namespace {
@@ -55,9 +55,7 @@ bool InstallLauncher(const std::string& source, const std::string& target) {
 int RunReplaceMode(const std::string& source, const std::string& target,
                    const std::string& relaunch) {
   WaitForCaller();
-  if (!source.empty() && !target.empty()) InstallLauncher(source, target);
-  system::ApplyBrowserRuntimeUpdate();
-  system::ApplyFontUpdate();
+  CompleteLauncherUpdate(".", source, target);
   if (!relaunch.empty()) platform::StartProcess(relaunch, {}, {});
   // Only the temporary copy removes itself: "launcher replace" typed by hand must not
   // delete the launcher.

@@ -26,9 +26,10 @@ bool InstallLauncher(const std::string& source, const std::string& target);
 
 // The replace mode itself; returns the process's exit code (always 0). Waits for the
 // caller's exit (or 4000 ms when it cannot tell who the caller is), copies source over
-// target when both are given, applies the browser-runtime and font update lists,
-// starts `relaunch` with no arguments when given, and deletes the running executable when
-// it is the temporary copy.
+// target when both are given and applies the browser-runtime and font update lists —
+// each file only when its digest is the one the launcher's waiting map names — then
+// promotes that map once the launcher folder matches it, starts `relaunch` with no
+// arguments when given, and deletes the running executable when it is the temporary copy.
 int RunReplaceMode(const std::string& source, const std::string& target,
                    const std::string& relaunch);
 

@@ -46,6 +46,7 @@ constexpr std::array kRows = {
     // A missing or broken patch list only means that whole files are fetched.
     Row{T::kRequestPatch, LG, O::kSucceeded, T::kDownloadFiles, kSame},
     Row{T::kRequestPatch, LG, O::kFailed, T::kDownloadFiles, kSame},
+    Row{T::kRequestPatch, G, O::kNoSpace, T::kException, kGame, false},
     Row{T::kDownloadFiles, L, O::kFailed, T::kEnterGame, kGame},
     Row{T::kDownloadFiles, G, O::kFailed, T::kException, kGame, true},
     Row{T::kDownloadFiles, LG, O::kSucceeded, T::kApplyUpdate, kSame},

@@ -1,5 +1,6 @@
 #include "update/version_map.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -31,6 +32,15 @@ std::string Printable(const std::string& path) {
   return out;
 }
 
+// A map's version, when it has one, names folders and records: anything but a version
+// text refuses the whole map.
+bool AcceptsVersion(const Json::Value& version, VersionMap* map, std::string* error) {
+  if (!version.isString() || version.asString().empty() || IsVersionText(version.asString())) return true;
+  map->clear();
+  if (error) *error = "refused version " + Printable(version.asString());
+  return false;
+}
+
 }  // namespace
 
 bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error) {
@@ -45,11 +55,13 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
   // which the "list" member of the other layout never does.
   const bool listLayout = root.isObject() && root["list"].isObject() && !root["list"]["md5"].isString();
   const Json::Value& list = listLayout ? root["list"] : root;
+  if (listLayout && !AcceptsVersion(root[kVersionKey], map, error)) return false;
   if (!list.isObject()) return true;
   for (auto it = list.begin(); it != list.end(); ++it) {
     const Json::Value& member = *it;
     if (!member.isObject()) continue;
     std::string path = it.name();
+    if (path == kVersionKey && !AcceptsVersion(member["md5"], map, error)) return false;
     if (path != kVersionKey && !IsSafeRelativePath(path)) {
       map->clear();
       if (error) *error = "refused path outside the installation: " + Printable(path);
@@ -113,13 +125,22 @@ std::string VersionOf(const VersionMap& map) {
   return it == map.end() ? std::string() : it->second.md5;
 }
 
+bool IsVersionText(const std::string& version) {
+  constexpr size_t kLongest = 64;
+  auto alnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (version.empty() || version.size() > kLongest || !alnum(version[0])) return false;
+  return std::all_of(version.begin(), version.end(),
+                     [&](char c) { return alnum(c) || c == '.' || c == '_' || c == '-'; });
+}
+
 std::string ReadMapVersion(const std::string& path, const std::string& fallback) {
   Json::Value root;
   if (!ReadJsonFile(path, &root) || !root.isObject()) return fallback;
   const Json::Value& version = root[kVersionKey];
-  if (version.isString()) return version.asString();
-  if (version.isObject() && version["md5"].isString()) return version["md5"].asString();
-  return fallback;
+  std::string text;
+  if (version.isString()) text = version.asString();
+  if (version.isObject() && version["md5"].isString()) text = version["md5"].asString();
+  return IsVersionText(text) ? text : fallback;
 }
 
 void DiffVersionMaps(VersionMap& local, const VersionMap& remote, VersionMap* update,

@@ -25,8 +25,9 @@ inline constexpr char kVersionKey[] = "version";
 
 // Parses either layout: {"list": {path: {"md5", "size"}}, "version": v} or the flat
 // {path: {"md5", "size"}, "version": {"md5": v}}. False for empty text, a JSON error
-// (its text in `error`), a path that would leave its folder, or a size that is negative
-// or above 1 TiB. Members that are not objects are skipped.
+// (its text in `error`), a path that would leave its folder, a size that is negative
+// or above 1 TiB, or a version that is not a version text. Members that are not
+// objects are skipped.
 bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error);
 bool LoadVersionMap(const std::string& path, VersionMap* map, std::string* error);
 // The written layout: "list" and "version", one tab of indentation, keys in order.
@@ -37,10 +38,15 @@ bool WriteVersionMap(const std::string& path, const VersionMap& files, const std
 // indentation, keys in order.
 std::string FormatServerVersionMap(const VersionMap& files, const std::string& version);
 
+// A version as it may name a folder, a file or a record: 1 to 64 letters, digits,
+// '.', '_' and '-', beginning with a letter or a digit ("1_0_2", "2.0.1-beta"; never
+// "..", "a/b" or ""). Versions from a server are checked with it where they enter.
+bool IsVersionText(const std::string& version);
+
 // The md5 of the "version" entry, or empty.
 std::string VersionOf(const VersionMap& map);
-// The top-level "version" of a map file (a string, or an object's "md5"), else
-// `fallback`.
+// The top-level "version" of a map file (a string, or an object's "md5") when it is a
+// version text, else `fallback`.
 std::string ReadMapVersion(const std::string& path, const std::string& fallback);
 
 // Fills `update` with the remote entries that are missing locally or whose md5

@@ -76,6 +76,16 @@ void FaultEnv::CutPowerAt(int step) {
   powerCutAt_ = static_cast<int>(log_.size()) + step;
 }
 
+void FaultEnv::CutPowerAtChange(int step) {
+  std::lock_guard lock(mutex_);
+  powerCutAtChange_ = changes_ + step;
+}
+
+int FaultEnv::Changes() const {
+  std::lock_guard lock(mutex_);
+  return changes_;
+}
+
 void FaultEnv::RefuseWritesToReadOnlyFiles() {
   std::lock_guard lock(mutex_);
   refuseReadOnly_ = true;
@@ -94,6 +104,9 @@ std::vector<FsCall> FaultEnv::Log() const {
 int FaultEnv::Admit(const FsCall& call) {
   log_.push_back(call);
   int count = ++callsOf_[call.op];
+  if (call.changes && ++changes_ == powerCutAtChange_ && powerCutAt_ == 0) {
+    powerCutAt_ = static_cast<int>(log_.size());
+  }
   if (powerCutAt_ > 0 && static_cast<int>(log_.size()) >= powerCutAt_) return EIO;
   for (const auto& failure : failures_) {
     if (failure.op == call.op && failure.nth == count) return failure.error;
@@ -158,7 +171,8 @@ bool FaultEnv::RefusesWriting(const std::string& path, int flags) {
 }
 
 int FaultEnv::Open(const std::string& path, int flags, mode_t mode) {
-  return Run(FsCall{FsOp::kOpen, path, {}}, [&] {
+  const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  return Run(FsCall{FsOp::kOpen, path, {}, writes}, [&] {
     // Learnt before the open, which may truncate the file.
     Name& name = Learn(path);
     if (RefusesWriting(path, flags)) {
@@ -182,7 +196,7 @@ ssize_t FaultEnv::Read(int fd, void* buffer, size_t size) {
 }
 
 ssize_t FaultEnv::Write(int fd, const void* data, size_t size) {
-  return Run(FsCall{FsOp::kWrite, PathOf(fd), {}}, [&] { return target_->Write(fd, data, size); });
+  return Run(FsCall{FsOp::kWrite, PathOf(fd), {}, true}, [&] { return target_->Write(fd, data, size); });
 }
 
 bool FaultEnv::Stat(int fd, struct stat* out) {
@@ -190,7 +204,7 @@ bool FaultEnv::Stat(int fd, struct stat* out) {
 }
 
 bool FaultEnv::ChangeMode(int fd, mode_t mode) {
-  return Run(FsCall{FsOp::kChangeMode, PathOf(fd), {}}, [&] {
+  return Run(FsCall{FsOp::kChangeMode, PathOf(fd), {}, true}, [&] {
     bool changed = target_->ChangeMode(fd, mode);
     if (changed && open_.count(fd) != 0) files_[open_[fd].file].mode = mode & 07777;
     return changed;
@@ -198,7 +212,7 @@ bool FaultEnv::ChangeMode(int fd, mode_t mode) {
 }
 
 bool FaultEnv::SyncData(int fd) {
-  return Run(FsCall{FsOp::kSyncData, PathOf(fd), {}}, [&] {
+  return Run(FsCall{FsOp::kSyncData, PathOf(fd), {}, true}, [&] {
     bool synced = target_->SyncData(fd);
     // The descriptor may be write-only; /proc opens the same file again for reading.
     auto content = ReadIfPresent("/proc/self/fd/" + std::to_string(fd));
@@ -225,7 +239,7 @@ bool FaultEnv::Close(int fd) {
 }
 
 bool FaultEnv::Rename(const std::string& from, const std::string& to) {
-  return Run(FsCall{FsOp::kRename, from, to}, [&] {
+  return Run(FsCall{FsOp::kRename, from, to, true}, [&] {
     Learn(from);
     Learn(to);
     if (!target_->Rename(from, to)) return false;
@@ -237,7 +251,7 @@ bool FaultEnv::Rename(const std::string& from, const std::string& to) {
 }
 
 bool FaultEnv::Unlink(const std::string& path) {
-  return Run(FsCall{FsOp::kUnlink, path, {}}, [&] {
+  return Run(FsCall{FsOp::kUnlink, path, {}, true}, [&] {
     Name& name = Learn(path);
     if (!target_->Unlink(path)) return false;
     name.live.reset();
@@ -246,12 +260,12 @@ bool FaultEnv::Unlink(const std::string& path) {
 }
 
 bool FaultEnv::MakeDirectory(const std::string& path, mode_t mode) {
-  return Run(FsCall{FsOp::kMakeDirectory, path, {}},
+  return Run(FsCall{FsOp::kMakeDirectory, path, {}, true},
              [&] { return target_->MakeDirectory(path, mode); });
 }
 
 bool FaultEnv::SyncDirectory(const std::string& path) {
-  return Run(FsCall{FsOp::kSyncDirectory, path, {}}, [&] {
+  return Run(FsCall{FsOp::kSyncDirectory, path, {}, true}, [&] {
     if (!target_->SyncDirectory(path)) return false;
     std::string folder = Key(path);
     for (auto& [key, name] : names_) {
@@ -279,7 +293,7 @@ void FaultEnv::DropUnsyncedData() {
     }
     name.live = name.durable;
   }
-  powerCutAt_ = 0;
+  powerCutAt_ = powerCutAtChange_ = 0;
 }
 
 namespace {

@@ -36,6 +36,7 @@ struct FsCall {
   FsOp op;
   std::string path;
   std::string target;  // a rename's new name
+  bool changes = false;  // it may change what is on disk (an open for writing, a write, …)
 };
 std::string Describe(const FsCall& call);
 
@@ -48,6 +49,11 @@ class FaultEnv : public Env {
   // The power goes at the `step`-th call from now: that call and every later one fail
   // with EIO (a closed descriptor is still released) until DropUnsyncedData.
   void CutPowerAt(int step);
+  // The same at the `step`-th call from now that may change the disk: an open for
+  // writing, a write, a flush, a rename, an unlink, a new folder, a mode change.
+  void CutPowerAtChange(int step);
+  // How many calls that may change the disk the Env saw.
+  int Changes() const;
   // Opening a file for writing fails with EACCES when its owner may not write it, as it
   // would for an ordinary user: the tests run as root, where such opens pass.
   void RefuseWritesToReadOnlyFiles();
@@ -109,6 +115,8 @@ class FaultEnv : public Env {
   };
   std::vector<PlannedFailure> failures_;
   int powerCutAt_ = 0;  // an index into log_ + 1; 0: the power stays on
+  int changes_ = 0;
+  int powerCutAtChange_ = 0;  // a count of changes_; 0: none planned
   bool refuseReadOnly_ = false;
   std::function<void(const FsCall&)> afterCall_;
 

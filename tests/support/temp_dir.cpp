@@ -7,15 +7,19 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/path_guard/path_guard.h"
+
 namespace vht::test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vht-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  AllowFixtureFolder(path_);
 }
 
 TempDir::~TempDir() {
+  ForgetFixtureFolder(path_);
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

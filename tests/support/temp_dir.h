@@ -1,4 +1,5 @@
 // A temporary folder for one test, removed with everything in it when the test ends.
+// Where a path guard is installed, the folder is one of the places the test may change.
 #pragma once
 
 #include <string>

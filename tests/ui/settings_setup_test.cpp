@@ -349,6 +349,25 @@ TEST_F(DialogsTest, GameFolderIsTakenAtOnceOnlyWhenItHoldsTheGame) {
   EXPECT_EQ(context.SettingsSnapshot().gamePath, gameFolder) << "kept after cancel";
 }
 
+// The picker does not hold the pipeline: a game update that began while it was open
+// keeps its folder, and the folder picked meanwhile is dropped.
+TEST_F(DialogsTest, AGameFolderPickedWhileAGameUpdateBeganIsDropped) {
+  const std::string gameFolder = dir / "other";
+  dir.Write("other/TARN.exe", "stand-in");
+  const std::string before = context.SettingsSnapshot().gamePath;
+  SettingForm* form = OpenSettings();
+  ASSERT_NE(form, nullptr);
+  ShowPage(form, 1);
+  Click(form, "btn_find_game");
+  context.PublishPipeline({true, 6, true, 0}, {});  // the game stage applies
+  AnswerPicker(form, gameFolder);
+  EXPECT_EQ(context.SettingsSnapshot().gamePath, before);
+  EXPECT_FALSE(form->FindControl("btn_find_game")->IsEnabled());
+  EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
+  form->Cancel();
+  Drain();
+}
+
 // --- Install-path dialog ---
 
 TEST(InstallFolderTest, GoesBelowThePickedFolder) {

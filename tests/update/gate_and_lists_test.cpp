@@ -83,18 +83,45 @@ TEST(GateTest, LauncherAnswerReadsTheRemoteConfigurationFromOthers) {
 TEST(ApplyListTest, RoundTripAndRefusals) {
   test::TempDir dir;
   const std::string path = dir / "apply_list.txt";
-  EXPECT_FALSE(WriteApplyList(path, {"1_0_0", {}}));  // nothing applied: nothing written
+  EXPECT_FALSE(WriteApplyList(path, {"", {"a.bin"}, "/games/v", "1_0_0"}));  // no version: nothing written
   EXPECT_FALSE(FileExists(path));
-  ASSERT_TRUE(WriteApplyList(path, {"1_0_0", {"a/b.bin", "TARN.exe"}}));
+  // Written before the first file moves: an empty list still says what is being applied.
+  ASSERT_TRUE(WriteApplyList(path, {"1_0_1", {}, "/games/v", "1_0_0"}));
   ApplyList read;
   ASSERT_TRUE(ReadApplyList(path, &read));
-  EXPECT_EQ(read.version, "1_0_0");
+  EXPECT_TRUE(read.Describes("/games/v", "1_0_0", "1_0_1"));
+  ASSERT_TRUE(WriteApplyList(path, {"1_0_1", {"a/b.bin", "TARN.exe"}, "/games/v", "1_0_0"}));
+  ASSERT_TRUE(ReadApplyList(path, &read));
+  EXPECT_EQ(read.version, "1_0_1");
   EXPECT_EQ(read.fileList, (std::vector<std::string>{"a/b.bin", "TARN.exe"}));
 
   dir.Write("apply_list.txt", R"({"version": 1, "fileList": []})");
   EXPECT_FALSE(ReadApplyList(path, &read));
   dir.Write("apply_list.txt", R"({"version": "1_0_0", "fileList": ["ok", "../../outside"]})");
   EXPECT_FALSE(ReadApplyList(path, &read));  // a path leaving the game folder fails the list
+}
+
+// A list belongs to one apply: its game folder, the version it applies over and the one
+// it applies. A list written before lists knew their folder describes none.
+TEST(ApplyListTest, DescribesOnlyItsOwnFolderBaseAndTarget) {
+  const ApplyList list{"1_0_2", {"a.bin"}, "/games/v", "1_0_1"};
+  struct Case {
+    const char* name;
+    std::string folder, base, target;
+    bool describes;
+  };
+  const Case cases[] = {
+      {"the same apply", "/games/v", "1_0_1", "1_0_2", true},
+      {"another game folder", "/games/copy", "1_0_1", "1_0_2", false},
+      {"another installed version", "/games/v", "1_0_0", "1_0_2", false},
+      {"another release", "/games/v", "1_0_1", "1_0_3", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(list.Describes(c.folder, c.base, c.target), c.describes) << c.name;
+  test::TempDir dir;
+  dir.Write("apply_list.txt", R"({"version": "1_0_2", "fileList": ["a.bin"]})");
+  ApplyList old;
+  ASSERT_TRUE(ReadApplyList(dir / "apply_list.txt", &old));
+  EXPECT_FALSE(old.Describes("", "", "1_0_2"));
 }
 
 TEST(IdlePeriodsTest, IntervalsOutsideOneToNinetyNineMinutesUseTheDefaults) {

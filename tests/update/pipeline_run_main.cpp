@@ -11,7 +11,8 @@
 // VHT_KILL_CALL=<n> the process kills itself with SIGKILL just before the n-th such
 // call of a game-stage state of that type (with VHT_KILL_PATH=<text>: of those calls on
 // a path containing the text); "matching <count>" at the end says how many such calls
-// a run that was not killed made.
+// a run that was not killed made. It runs under the path guard: a change outside the
+// folder that holds HOME (the test's temporary folder) ends it with exit code 4.
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "base/file_util.h"
 #include "context/local_files.h"
 #include "launcher_run.h"
+#include "support/path_guard/path_guard.h"
 #include "update/self_replacement.h"
 
 namespace vht {
@@ -204,5 +206,10 @@ int main(int argc, char** argv) {
     std::fputs("usage: pipeline_run HOME [--yes]\n", stderr);
     return 2;
   }
+  vht::test::InstallPathGuard([](const std::string& what) {
+    std::fprintf(stderr, "pipeline_run: path guard: %s\n", what.c_str());
+    std::_Exit(4);
+  });
+  vht::test::InstalledPathGuard()->Allow(vht::ParentFolder(argv[1]));
   return vht::Run(argv[1], yes);
 }

@@ -1,8 +1,8 @@
 // The launcher updating itself end to end: the launcher stage fetches a launcher
 // release whose executable differs into update/, asks the player to restart, and the
 // real launcher binary, copied to launcher_temp and started in the replace mode, waits
-// for the run to end, puts the new executable in place and — when the player agreed to
-// restart now — starts it. Declined, the same happens when the run exits, without the
+// for the run to end, puts the new executable in place, promotes the launcher's map and
+// — when the player agreed to restart now — starts it. Declined, the same happens when the run exits, without the
 // relaunch. All in a temporary folder, with the pipeline in a process of its own
 // (pipeline_run) so that the replacer has a caller to wait for.
 #include <gtest/gtest.h>
@@ -73,17 +73,15 @@ TEST_F(PipelineSelfUpdateTest, ANewLauncherReplacesTheRunningOneAndIsStartedWhen
     const std::string errors = work.Read("err.txt");
     EXPECT_EQ(code, c.exitCode) << errors;
     EXPECT_NE(errors.find("asked: STRING_UPDATE_NOTICE STRING_UPDATE_LAUNCHER"), std::string::npos) << errors;
-    // Fetched and applied: the new executable waits in update/, the map is the new one's.
-    std::string waiting;
-    EXPECT_TRUE(ReadWholeFile(JoinPath(home, "update/launcher"), &waiting));
-    EXPECT_EQ(waiting, kNewLauncher);
-    EXPECT_EQ(ReadMapVersion(JoinPath(home, kLauncherMapFile), ""), "1.0.1");
-
-    // The replacer has waited for the run to end, installed the launcher and gone.
+    // The replacer has waited for the run to end, installed the launcher and gone; only
+    // then does the launcher's map name the new release.
     EXPECT_TRUE(test::WaitUntil([&] {
       std::string now;
       return ReadWholeFile(launcher, &now) && now == kNewLauncher && !FileExists(JoinPath(home, kReplacerExecutable));
     })) << errors;
+    EXPECT_EQ(ReadMapVersion(JoinPath(home, kLauncherMapFile), ""), "1.0.1");
+    EXPECT_FALSE(FileExists(JoinPath(home, kTempLauncherMapFile)));
+    EXPECT_FALSE(FileExists(JoinPath(home, "update/launcher")));
     struct stat info {};
     ASSERT_EQ(::stat(launcher.c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IXUSR, 0u);

@@ -175,15 +175,16 @@ struct ApplyListCase {
 };
 
 // An apply that stopped after some files: they are in place with the new release's
-// bytes, and the game's map still names the old release. Files the apply list of the
-// same release names are not fetched again; a whole file in place is never fetched
-// again; a patched file not in the list gets its patch again.
+// bytes, and the game's map still names the old release. While an apply list is there,
+// whichever apply it describes, the files it names are hashed and not fetched again; a
+// whole file in place is never fetched again; without a list the map is trusted, and a
+// patched file gets its patch again (and is found in place when it is applied).
 TEST_F(PipelineUpdateTest, AnInterruptedApplyResumesWithoutFetchingTheAppliedFilesAgain) {
   const std::string patched = "TARN_Data/level0";
   const std::string whole = "TARN_Data/release2.notes";
   const ApplyListCase cases[] = {
       {"the list of the same release", "1_0_2", true},
-      {"the list of another release", "1_0_9", false},
+      {"the list of another release", "1_0_9", true},
       {"no list", std::nullopt, false},
   };
   for (const ApplyListCase& c : cases) {

@@ -51,7 +51,7 @@ TEST(PowerCutTest, StoredFilesReadBackOldOrNew) {
   };
   auto applied = [](const std::string& d, std::vector<std::string> files) {
     fs::create_directories(d + "/update");
-    WriteApplyList(d + "/update/apply_list.txt", {"1020304_7_5", std::move(files)});
+    WriteApplyList(d + "/update/apply_list.txt", {"1020304_7_5", std::move(files), "/games/Varnholt Game", "1020304_7_4"});
   };
   const test::PowerCutCase cases[] = {
       {.name = "resume record",

@@ -46,7 +46,7 @@ void ProgressLine::Draw(bool force) {
   lastDraw_ = now;
   drawSoon_ = heldBack_ = false;
   int percent = checkPercent_;
-  if (percent < 0) percent = total_ > 0 ? static_cast<int>(done_ * 100 / total_) : 100;
+  if (percent < 0) percent = PercentDone(done_, total_);
   std::fprintf(stderr, "\r%s%s%3d%%", stage_.c_str(), stage_.empty() ? "" : " ", percent);
   // A check or an apply has no sizes of its own.
   if (total_ > 0) {

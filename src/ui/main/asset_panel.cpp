@@ -109,7 +109,7 @@ void TabAssetDownload::OnDownloadProgress(int64_t totalBytes, int64_t doneBytes)
   shownTotalBytes_ = totalBytes;
   shownDoneBytes_ = doneBytes;
   DrawInfo();
-  SetProgress(progress_, totalBytes < 1 ? 100 : int(double(doneBytes) / double(totalBytes) * 100.0));
+  SetProgress(progress_, PercentDone(doneBytes, totalBytes));
 }
 
 void TabAssetDownload::OnDownloadSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {

@@ -183,9 +183,11 @@ void TabPageResource::FindGame() {
 }
 
 // A folder is taken only when it holds the game; it is stored at once, so it stays
-// even when the window is then cancelled.
+// even when the window is then cancelled. The picker is not modal to the pipeline: a
+// game update that began while it was open keeps its folder, and the choice is dropped.
 void TabPageResource::UseGameFolder(const std::string& folder) {
   LauncherContext& context = form_->Context();
+  if (IsGameStageUpdating(context.Pipeline()->current)) return Refresh();
   if (!context.GameExecutableExists(folder)) {
     ShowMessageBox(form_, "STRING_ERROR_NOTICE", "STRING_ERROR_INVALID_GAME_PATH", "", "STRING_CONFIRM",
                    nullptr);

@@ -10,6 +10,7 @@
 #include "system/update_lists.h"
 #include "update/game_folder_copy.h"
 #include "update/installed_versions.h"
+#include "update/launcher_files.h"
 #include "update/pipeline.h"
 #include "update/version_records.h"
 
@@ -19,32 +20,182 @@ namespace {
 constexpr int64_t kSliceMs = 999;       // a slice ends once more than this has passed
 constexpr int kInMemoryFailure = 10000;  // the in-memory applier's failures, as reported
 
-bool HasDigest(const std::string& path, const std::string& md5) {
-  std::string digest;
-  return !md5.empty() && Md5OfFile(path, &digest, nullptr) && digest == md5;
-}
-
-bool IsBrowserRuntimeFile(const std::string& path) { return path.rfind("cef", 0) == 0; }
-
-// ".ttf" found first at the very end of the path.
-bool IsFontFile(const std::string& path) {
-  const size_t at = path.find(".ttf");
-  return at != std::string::npos && at + 4 == path.size();
-}
-
 }  // namespace
 
 ApplyUpdateState::ApplyUpdateState(Pipeline& pipeline, Stage stage)
     : State(pipeline, StateType::kApplyUpdate, stage) {}
 
-void ApplyUpdateState::Enter(State* /*previous*/) {
-  pipeline().context().exitRequested = false;
-  if (IsGame()) return EnterGame();
-  ApplyLauncher();
+
+const VersionMap& ApplyUpdateState::UpdateRecord() const {
+  return pipeline().records()[IsGame() ? kUpdateGameRecord : kUpdateLauncherRecord];
 }
 
-bool ApplyUpdateState::UsesPatches(const VersionMap& patches) const {
-  return pipeline().context().worker.remote.patchOption > 0 && !patches.empty();
+const VersionMap& ApplyUpdateState::PatchRecord() const {
+  return pipeline().records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord];
+}
+
+// The folder is taken once: a game folder the player picks meanwhile is the next
+// pass's, never half of this one's.
+void ApplyUpdateState::Enter(State* /*previous*/) {
+  LauncherContext& context = pipeline().context();
+  context.exitRequested = false;
+  result = 0;
+  folder_ = IsGame() ? context.SettingsSnapshot().gamePath : context.BaseFolder();
+  LoadVersionMap(JoinPath(Folder(), IsGame() ? kGameMapFile : kLauncherMapFile), &installed_, nullptr);
+  toApply_.clear();
+  for (const auto& [path, entry] : UpdateRecord()) {
+    // The game's folder never takes a launcher.
+    if (!IsGame() || path != kLauncherExecutable) toApply_.push_back(path);
+  }
+  total_ = toApply_.size();
+  failures_.clear();
+  if (IsGame()) EnterGame();
+}
+
+void ApplyUpdateState::Update() {
+  if (result != 0) return;
+  if (!toApply_.empty()) ApplySlice();
+  if (!toApply_.empty() || refetching_ != 0) return;
+  if (IsGame()) {
+    FinishGame();
+  } else {
+    FinishLauncher();
+  }
+}
+
+int64_t ApplyUpdateState::MillisUntilNextTick() const {
+  return result == 0 && (!toApply_.empty() || refetching_ == 0) ? 0 : kNever;
+}
+
+void ApplyUpdateState::ApplySlice() {
+  const int64_t start = pipeline().NowMs();
+  while (!toApply_.empty() && TickDelta(start, pipeline().NowMs()) <= kSliceMs) {
+    const std::string path = toApply_.front();
+    toApply_.erase(toApply_.begin());
+    if (ApplyFile(path) != FileResult::kPlaced) continue;
+    applied_.push_back(path);
+    if (!IsGame()) continue;
+    applyList_.fileList.push_back(path);
+    const int64_t done = 100 - static_cast<int64_t>(toApply_.size() * 100 / std::max<size_t>(total_, 1));
+    Notify(kMsgCheckProgress, 0, done);
+  }
+  if (!IsGame()) return;
+  WriteApplyList(JoinPath(pipeline().context().UpdateFolder(), kApplyListFile), applyList_);
+  RemovePatchFiles(applyList_.fileList);
+}
+
+// One file into its folder, or into the launcher's waiting lists.
+ApplyUpdateState::FileResult ApplyUpdateState::ApplyFile(const std::string& path) {
+  const std::string source = JoinPath(pipeline().context().UpdateFolder(), path);
+  const std::string target = JoinPath(Folder(), path);
+  const std::string& md5 = UpdateRecord().at(path).md5;
+  if (FileHasMd5(target, md5)) {
+    // In place already (an apply cut short after its move): what waits in the update
+    // folder for it is of no use.
+    if (FileExists(source)) RemoveFile(source);
+    return CopyToAlias(path, target, md5) ? FileResult::kPlaced : FileResult::kFailed;
+  }
+  if (!MakeSource(path, source, md5)) {
+    if (wholeFiles_.count(path) != 0) {
+      failures_.push_back(path);
+      return FileResult::kFailed;
+    }
+    RefetchWhole(path);
+    return FileResult::kRefetching;
+  }
+  return Place(path, source, target);
+}
+
+bool ApplyUpdateState::MakeSource(const std::string& path, const std::string& source, const std::string& md5) {
+  if (FileHasMd5(source, md5)) return true;
+  if (!MayPatch(path)) return false;
+  const std::string old = OldFileOf(path);
+  auto installed = installed_.find(path);
+  if (installed == installed_.end() || !FileHasMd5(old, installed->second.md5)) return false;
+  const int code = ApplyPatch(old, source, source + pipeline().flags().patchExtension);
+  return code == 0 && FileHasMd5(source, md5);
+}
+
+bool ApplyUpdateState::MayPatch(const std::string& path) const {
+  return pipeline().context().worker.remote.patchOption > 0 && PatchRecord().count(path) != 0 &&
+         wholeFiles_.count(path) == 0;
+}
+
+std::string ApplyUpdateState::OldFileOf(const std::string& path) const {
+  const auto& renames = pipeline().context().Startup().fileRenames;
+  const auto alias = IsGame() ? renames.find(path) : renames.end();
+  return JoinPath(Folder(), alias != renames.end() ? alias->second : path);
+}
+
+ApplyUpdateState::FileResult ApplyUpdateState::Place(const std::string& path, const std::string& source,
+                                                     const std::string& target) {
+  switch (IsGame() ? LauncherFileKind::kOrdinary : KindOfLauncherFile(path)) {
+    case LauncherFileKind::kExecutable:
+      executableWaits_ = true;
+      return FileResult::kPlaced;
+    case LauncherFileKind::kBrowserRuntime:
+      runtime_.push_back(path);
+      return FileResult::kPlaced;
+    case LauncherFileKind::kFont:
+      fonts_.push_back(path);
+      return FileResult::kPlaced;
+    case LauncherFileKind::kOrdinary:
+      break;
+  }
+  CreateParentFolders(target);
+  if (!MoveFileOver(source, target)) {
+    failures_.push_back(path);
+    return FileResult::kFailed;
+  }
+  if (!IsGame() && path == kResourcePackFile) pipeline().context().resourcesChanged = 1;
+  return CopyToAlias(path, target, UpdateRecord().at(path).md5) ? FileResult::kPlaced : FileResult::kFailed;
+}
+
+// A game file the game also reads under a second name gets its copy there.
+bool ApplyUpdateState::CopyToAlias(const std::string& path, const std::string& target, const std::string& md5) {
+  const std::string alias = OldFileOf(path);
+  if (alias == target || FileHasMd5(alias, md5)) return true;
+  if (CopyIntoGameFolder(target, alias, pipeline().context().UpdateFolder())) return true;
+  failures_.push_back(path);
+  return false;
+}
+
+// The file comes whole and joins the job's figures; the apply step shows no pause
+// button, so a pause left over from the download step must not hold it back.
+void ApplyUpdateState::RefetchWhole(const std::string& path) {
+  const VersionEntry& entry = UpdateRecord().at(path);
+  net::DownloadManager& downloads = pipeline().downloads();
+  wholeFiles_.insert(path);
+  ++refetching_;
+  if (downloads.IsPaused()) downloads.TogglePause();
+  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
+  downloads.ExtendJob(entry.size);
+  downloads.DownloadFile({path, JoinPath(pipeline().context().UpdateFolder(), path), entry.md5, entry.size,
+                          static_cast<int32_t>(GetType()), pipeline().FileRoute(), pipeline().SpeedRoute()});
+}
+
+void ApplyUpdateState::OnFileDownloaded(int32_t code, const std::string& remotePath,
+                                        const std::string& /*message*/) {
+  --refetching_;
+  if (code < 0) {
+    failures_.push_back(remotePath + "(" + std::to_string(code) + ")");
+  } else {
+    toApply_.push_back(remotePath);
+  }
+}
+
+void ApplyUpdateState::RemovePatchFiles(const std::vector<std::string>& paths) const {
+  const VersionMap& patches = PatchRecord();
+  for (const std::string& path : paths) {
+    const std::string patch = JoinPath(pipeline().context().UpdateFolder(), path + pipeline().flags().patchExtension);
+    if (patches.count(path) != 0 && FileExists(patch)) RemoveFile(patch);
+  }
+}
+
+std::string ApplyUpdateState::FailureList() const {
+  std::string detail = " ";
+  for (const std::string& failure : failures_) detail += failure + " ";
+  return detail;
 }
 
 int ApplyUpdateState::ApplyPatch(const std::string& oldFile, const std::string& newFile,
@@ -61,218 +212,80 @@ int ApplyUpdateState::ApplyPatch(const std::string& oldFile, const std::string& 
 
 // --- Game stage ---
 
+// The apply list says which apply this is before the first file moves, so that a run
+// cut short at any point leaves it for the next check.
 void ApplyUpdateState::EnterGame() {
   Notify(kMsgRefreshStatus);
-  result = 0;
-  const std::string listPath = JoinPath(pipeline().context().UpdateFolder(), kApplyListFile);
-  const std::string& remoteVersion = pipeline().context().worker.remoteGameVersion;
-  if (ReadApplyList(listPath, &applyList_) && applyList_.version != remoteVersion) {
-    applyList_.fileList.clear();
+  LauncherContext& context = pipeline().context();
+  const std::string listPath = JoinPath(context.UpdateFolder(), kApplyListFile);
+  const std::string game = Folder();
+  const PipelineFields& fields = context.worker;
+  if (!ReadApplyList(listPath, &applyList_) ||
+      !applyList_.Describes(game, fields.localGameVersion, fields.remoteGameVersion)) {
+    applyList_ = {fields.remoteGameVersion, {}, game, fields.localGameVersion};
   }
-  applyList_.version = remoteVersion;
-  toApply_.clear();
-  for (const auto& [path, entry] : pipeline().records()[kUpdateGameRecord]) {
-    if (path != kLauncherExecutable) toApply_.push_back(path);
-  }
-  total_ = toApply_.size();
-  failures_.clear();
+  WriteApplyList(listPath, applyList_);
   Notify(kMsgCheckProgress, 0, 0);
-}
-
-void ApplyUpdateState::Update() {
-  if (!IsGame()) {
-    if (result == 0) return;
-    if (pipeline().context().resourcesChanged != 0) return Finish(Outcome::kRefreshResources);
-    return Finish(result > 0 ? Outcome::kSucceeded : Outcome::kFailed);
-  }
-  if (result != 0) return;
-  if (!toApply_.empty()) ApplyGameSlice();
-  if (toApply_.empty() && refetching_ == 0) FinishGame();
-}
-
-int64_t ApplyUpdateState::MillisUntilNextTick() const {
-  if (!IsGame()) return result != 0 ? 0 : kNever;
-  return result == 0 && (!toApply_.empty() || refetching_ == 0) ? 0 : kNever;
-}
-
-void ApplyUpdateState::ApplyGameSlice() {
-  const int64_t start = pipeline().NowMs();
-  while (!toApply_.empty() && TickDelta(start, pipeline().NowMs()) <= kSliceMs) {
-    const std::string path = toApply_.front();
-    toApply_.erase(toApply_.begin());
-    if (!ApplyGameFile(path)) continue;
-    applyList_.fileList.push_back(path);
-    const int64_t done = 100 - static_cast<int64_t>(toApply_.size() * 100 / std::max<size_t>(total_, 1));
-    Notify(kMsgCheckProgress, 0, done);
-  }
-  LauncherContext& context = pipeline().context();
-  WriteApplyList(JoinPath(context.UpdateFolder(), kApplyListFile), applyList_);
-  const VersionMap& patches = pipeline().records()[kGamePatchRecord];
-  if (!UsesPatches(patches)) return;
-  for (const std::string& path : applyList_.fileList) {
-    if (patches.count(path) != 0) {
-      RemoveFile(JoinPath(context.UpdateFolder(), path + pipeline().flags().patchExtension));
-    }
-  }
-}
-
-// One file into the game folder. Nothing reaches it unless its digest is the update
-// record's: a patch applied to the wrong old file (say, after a crash between its move
-// and the apply list's write) is caught here and the file is fetched whole instead.
-bool ApplyUpdateState::ApplyGameFile(const std::string& path) {
-  LauncherContext& context = pipeline().context();
-  const std::string game = context.SettingsSnapshot().gamePath;
-  const std::string source = JoinPath(context.UpdateFolder(), path);
-  const std::string target = JoinPath(game, path);
-  const std::string& md5 = pipeline().records()[kUpdateGameRecord][path].md5;
-  const auto alias = context.Startup().fileRenames.find(path);
-  const bool aliased = alias != context.Startup().fileRenames.end();
-  CreateParentFolders(target);
-
-  const VersionMap& patches = pipeline().records()[kGamePatchRecord];
-  const bool patched = UsesPatches(patches) && patches.count(path) != 0 &&
-                       std::find(wholeFiles_.begin(), wholeFiles_.end(), path) == wholeFiles_.end();
-  bool installed = false;
-  if (patched) {
-    const std::string old = aliased ? JoinPath(game, alias->second) : target;
-    const int code = ApplyPatch(old, source, source + pipeline().flags().patchExtension);
-    installed = code != 0 && HasDigest(target, md5);
-    if (code != 0 && !installed) {
-      failures_.push_back(path + "(" + std::to_string(code) + ")");
-      return false;
-    }
-  }
-  if (!installed && !HasDigest(source, md5)) {
-    if (HasDigest(target, md5)) {
-      // The file was in place already; what the patch made of it is of no use.
-      RemoveFile(source);
-      installed = true;
-    } else if (patched) {
-      RefetchWhole(path);
-      return false;
-    } else {
-      failures_.push_back(path);
-      return false;
-    }
-  }
-  if (!installed && !MoveFileOver(source, target)) {
-    failures_.push_back(path);
-    return false;
-  }
-  if (aliased && !CopyIntoGameFolder(target, JoinPath(game, alias->second), context.UpdateFolder())) {
-    failures_.push_back(path);
-    return false;
-  }
-  return true;
-}
-
-void ApplyUpdateState::RefetchWhole(const std::string& path) {
-  const VersionEntry& entry = pipeline().records()[kUpdateGameRecord][path];
-  wholeFiles_.push_back(path);
-  ++refetching_;
-  pipeline().downloads().SetActiveBaseUrls(pipeline().downloads().ContentBaseUrls());
-  pipeline().downloads().DownloadFile({path, JoinPath(pipeline().context().UpdateFolder(), path),
-                                       entry.md5, entry.size, static_cast<int32_t>(GetType()),
-                                       pipeline().FileRoute(), pipeline().SpeedRoute()});
-}
-
-void ApplyUpdateState::OnFileDownloaded(int32_t code, const std::string& remotePath,
-                                        const std::string& /*message*/) {
-  --refetching_;
-  if (code < 0) {
-    failures_.push_back(remotePath + "(" + std::to_string(code) + ")");
-  } else {
-    toApply_.push_back(remotePath);
-  }
 }
 
 void ApplyUpdateState::FinishGame() {
   if (!failures_.empty()) {
-    std::string detail = " ";
-    for (const std::string& failure : failures_) detail += failure + " ";
-    SetFailure(0, "Apply Failed", detail);
+    SetFailure(0, "Apply Failed", FailureList());
     return Finish(Outcome::kFailed);
   }
   LauncherContext& context = pipeline().context();
-  const std::string game = context.SettingsSnapshot().gamePath;
-  // A rename: a run cut short leaves either map whole and no copy half made.
-  if (MoveFileOver(JoinPath(game, kTempGameMapFile), JoinPath(game, kGameMapFile))) {
-    RemoveFile(JoinPath(context.UpdateFolder(), kApplyListFile));
-    ReloadGameVersion(context);
+  const std::string game = Folder();
+  // A rename: a run cut short leaves either map whole and no copy half made. The apply
+  // list stays until the map names the release, so a failure here is one.
+  if (!MoveFileOver(JoinPath(game, kTempGameMapFile), JoinPath(game, kGameMapFile))) {
+    SetFailure(0, "Apply Failed", std::string(" ") + kGameMapFile + " ");
+    return Finish(Outcome::kFailed);
   }
+  RemoveFile(JoinPath(context.UpdateFolder(), kApplyListFile));
+  ReloadGameVersion(context);
   pipeline().downloads().ReportTransferSummary("23", "apply_update_game_success", false);
   result = 1;
   Finish(Outcome::kSucceeded);
 }
 
-// --- Launcher stage: all at once ---
+// --- Launcher stage ---
 
-void ApplyUpdateState::ApplyLauncher() {
-  RunFlags& flags = pipeline().flags();
-  flags.replaceLauncherOnExit = flags.cefUpdatePending = flags.fontUpdatePending = false;
-  const std::string updateFolder = pipeline().context().UpdateFolder();
-  RemoveFile(JoinPath(updateFolder, system::kBrowserRuntimeListFile));
-  RemoveFile(JoinPath(updateFolder, system::kFontListFile));
-  std::vector<std::string> runtime;
-  std::vector<std::string> fonts;
-  std::vector<std::string> patchFiles;
-  std::string errors;
-  for (const auto& [path, entry] : pipeline().records()[kUpdateLauncherRecord]) {
-    ApplyLauncherFile(path, &runtime, &fonts, &patchFiles, &errors);
-  }
-  if (!errors.empty()) return SetFailure(0, "Apply Failed", errors);
-  PromoteLauncherMap(runtime, fonts, patchFiles);
-  result = 1;
-}
-
-// The files the running launcher uses stay in the update folder for the exit.
-bool ApplyUpdateState::ApplyLauncherFile(const std::string& path, std::vector<std::string>* runtime,
-                                         std::vector<std::string>* fonts,
-                                         std::vector<std::string>* patchFiles, std::string* errors) {
+// The waiting lists are this apply's alone: what an earlier run left waiting is either
+// waiting again or no longer wanted. The map is promoted only when nothing waits; a
+// launcher-stage failure stays silent.
+void ApplyUpdateState::FinishLauncher() {
   LauncherContext& context = pipeline().context();
   RunFlags& flags = pipeline().flags();
-  const std::string source = JoinPath(context.UpdateFolder(), path);
-  const std::string target = JoinPath(context.BaseFolder(), path);
-  CreateParentFolders(target);
-  if (UsesPatches(pipeline().records()[kLauncherPatchRecord]) &&
-      pipeline().records()[kLauncherPatchRecord].count(path) != 0) {
-    const std::string patchFile = source + flags.patchExtension;
-    if (int code = ApplyPatch(target, source, patchFile); code != 0) {
-      *errors += " " + path + "(" + std::to_string(code) + ")";
-      return false;
-    }
-    patchFiles->push_back(patchFile);
-  }
-  if (path == kLauncherExecutable) {
-    flags.replaceLauncherOnExit = flags.launcherRestartPrompt = true;
-  } else if (IsBrowserRuntimeFile(path)) {
-    runtime->push_back(path);
-    flags.cefUpdatePending = true;
-  } else if (IsFontFile(path)) {
-    fonts->push_back(path);
-    flags.fontUpdatePending = true;
-  } else if (CopyFileOver(source, target)) {
-    RemoveFile(source);
-    if (path == kResourcePackFile) context.resourcesChanged = 1;
+  WriteWaitingList(system::kBrowserRuntimeListFile, runtime_);
+  WriteWaitingList(system::kFontListFile, fonts_);
+  const std::string waitingLauncher = JoinPath(context.UpdateFolder(), kLauncherExecutable);
+  if (!executableWaits_ && FileExists(waitingLauncher)) RemoveFile(waitingLauncher);
+  flags.replaceLauncherOnExit = executableWaits_;
+  if (executableWaits_) flags.launcherRestartPrompt = true;
+  flags.cefUpdatePending = !runtime_.empty();
+  flags.fontUpdatePending = !fonts_.empty();
+  RemovePatchFiles(applied_);
+  if (!failures_.empty()) {
+    SetFailure(0, "Apply Failed", FailureList());
   } else {
-    *errors += " " + path;
-    return false;
+    if (!executableWaits_ && runtime_.empty() && fonts_.empty() &&
+        MoveFileOver(JoinPath(context.BaseFolder(), kTempLauncherMapFile),
+                     JoinPath(context.BaseFolder(), kLauncherMapFile))) {
+      ReloadLauncherVersion(context);
+    }
+    result = 1;
   }
-  return true;
+  if (context.resourcesChanged != 0) return Finish(Outcome::kRefreshResources);
+  Finish(result > 0 ? Outcome::kSucceeded : Outcome::kFailed);
 }
 
-void ApplyUpdateState::PromoteLauncherMap(const std::vector<std::string>& runtime,
-                                          const std::vector<std::string>& fonts,
-                                          const std::vector<std::string>& patchFiles) {
-  LauncherContext& context = pipeline().context();
-  if (MoveFileOver(JoinPath(context.BaseFolder(), kTempLauncherMapFile),
-                   JoinPath(context.BaseFolder(), kLauncherMapFile))) {
-    ReloadLauncherVersion(context);
+void ApplyUpdateState::WriteWaitingList(const char* listFile, const std::vector<std::string>& names) const {
+  const std::string path = JoinPath(pipeline().context().UpdateFolder(), listFile);
+  if (!names.empty()) {
+    system::WriteUpdateList(path, names);
+  } else if (FileExists(path)) {
+    RemoveFile(path);
   }
-  const std::string updateFolder = context.UpdateFolder();
-  if (!runtime.empty()) system::WriteUpdateList(JoinPath(updateFolder, system::kBrowserRuntimeListFile), runtime);
-  if (!fonts.empty()) system::WriteUpdateList(JoinPath(updateFolder, system::kFontListFile), fonts);
-  for (const std::string& file : patchFiles) RemoveFile(file);
 }
 
 void ApplyUpdateState::Exit(State* /*next*/) {

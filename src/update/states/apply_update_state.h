@@ -1,11 +1,15 @@
 // ApplyUpdateState: turns what the download stage left in the update folder into the
-// installed state. The game is applied in slices of about a second — patches against
-// the installed files, whole files moved into place, each one checked against the
-// update record's digest before it is installed — and records its progress in the apply
-// list, so an interrupted apply resumes. The launcher is applied at once; its running
-// executable, browser runtime and fonts are listed for the exit. Worker thread.
+// installed state, for the game and the launcher alike, in slices of about a second.
+// A file reaches its folder only once its digest is the update record's; a patch is
+// applied only to an old file whose digest is the installed map's, and a file whose
+// patch cannot make it (or whose download is not what the map names) is fetched whole
+// once more. The game records what it applies in the apply list, so an interrupted
+// apply resumes; the launcher's running executable, browser runtime and fonts wait in
+// the update folder for the exit, and the launcher's map is promoted here only when
+// nothing waits (else by the replace mode, once they are in place). Worker thread.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,32 +31,47 @@ class ApplyUpdateState : public State {
   int64_t MillisUntilNextTick() const override;
 
  private:
-  // Game stage.
-  void EnterGame();
-  void ApplyGameSlice();
-  bool ApplyGameFile(const std::string& path);
-  void RefetchWhole(const std::string& path);
-  void FinishGame();
-  // Launcher stage.
-  void ApplyLauncher();
-  bool ApplyLauncherFile(const std::string& path, std::vector<std::string>* runtime,
-                         std::vector<std::string>* fonts, std::vector<std::string>* patchFiles,
-                         std::string* errors);
-  void PromoteLauncherMap(const std::vector<std::string>& runtime,
-                          const std::vector<std::string>& fonts,
-                          const std::vector<std::string>& patchFiles);
+  enum class FileResult { kPlaced, kFailed, kRefetching };
 
+  // Both stages.
+  const std::string& Folder() const { return folder_; }
+  const VersionMap& UpdateRecord() const;
+  const VersionMap& PatchRecord() const;
+  void ApplySlice();
+  FileResult ApplyFile(const std::string& path);
+  // Makes the update folder's copy of `path` the file the update record names, with
+  // its patch when one may be applied; false when that needs the whole file again.
+  bool MakeSource(const std::string& path, const std::string& source, const std::string& md5);
+  bool MayPatch(const std::string& path) const;
+  // The installed file a patch of `path` applies to (an alias's local name in the game).
+  std::string OldFileOf(const std::string& path) const;
+  FileResult Place(const std::string& path, const std::string& source, const std::string& target);
+  bool CopyToAlias(const std::string& path, const std::string& target, const std::string& md5);
+  void RefetchWhole(const std::string& path);
+  void RemovePatchFiles(const std::vector<std::string>& paths) const;
+  std::string FailureList() const;
   // Applies `patchFile` to `oldFile` into `newFile`; 0 or the applier's failure code.
   int ApplyPatch(const std::string& oldFile, const std::string& newFile,
                  const std::string& patchFile) const;
-  bool UsesPatches(const VersionMap& patches) const;
+  // Game stage.
+  void EnterGame();
+  void FinishGame();
+  // Launcher stage.
+  void FinishLauncher();
+  void WriteWaitingList(const char* listFile, const std::vector<std::string>& names) const;
 
+  std::string folder_;  // the game folder or the launcher folder, as it was at entry
   std::vector<std::string> toApply_;
   size_t total_ = 0;
   std::vector<std::string> failures_;
-  ApplyList applyList_;
-  std::vector<std::string> wholeFiles_;  // patched output was wrong: installed whole
-  int32_t refetching_ = 0;               // whole files on their way
+  std::vector<std::string> applied_;
+  VersionMap installed_;              // the installed map as read at entry: patches' old digests
+  ApplyList applyList_;               // game stage
+  std::vector<std::string> runtime_;  // launcher stage: waiting for the exit
+  std::vector<std::string> fonts_;
+  bool executableWaits_ = false;
+  std::set<std::string> wholeFiles_;  // fetched whole again during this apply
+  int32_t refetching_ = 0;            // whole files on their way
 };
 
 }  // namespace vht

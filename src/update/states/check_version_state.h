@@ -1,6 +1,7 @@
 // CheckVersionState: compares the installed and the remote map of the stage and decides
 // what to fetch: patches, whole files, or nothing (then the remote map becomes the
-// installed one). The game stage first makes sure the disks have room. Worker thread.
+// installed one). A game update of whole files first makes sure the disks have room (a
+// patch update once its patch list is known). Worker thread.
 #pragma once
 
 #include <string>
@@ -19,13 +20,11 @@ class CheckVersionState : public State {
   int64_t MillisUntilNextTick() const override { return result != 0 ? 0 : kNever; }
 
  private:
-  void DropAppliedFiles();
   void DropRemovedResourcePack();
   void DecideFetch();
   void PromoteRemoteMap();
   std::string TempMapPath() const;
   std::string MapPath() const;
-  int64_t NeededBytes() const;
 
   const char* updateRecord_;
   const char* patchRecord_;

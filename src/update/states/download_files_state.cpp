@@ -33,6 +33,13 @@ bool HasDigest(const std::string& file, const std::string& md5) {
   return Md5OfFile(file, &digest, nullptr) && digest == md5;
 }
 
+// The pre-download folder of the remote release: a direct child of the pre-download
+// folder, named by a version text; empty for any other version.
+std::string PreDownloadedReleaseFolder(const LauncherContext& context) {
+  const std::string& version = context.worker.remoteGameVersion;
+  return IsVersionText(version) ? JoinPath(context.PreDownloadFolder(), version) : std::string();
+}
+
 }  // namespace
 
 bool TakeOverPreDownloaded(const std::string& preDownloadFolder, const std::string& updateFolder,
@@ -103,8 +110,8 @@ void DownloadFilesState::QueueDownloads() {
   const VersionMap* patchList = UsesPatches() ? &patches : nullptr;
   const std::string updateFolder = p.context().UpdateFolder();
   const std::string game = p.context().SettingsSnapshot().gamePath;
-  const std::string preDownloaded = JoinPath(p.context().PreDownloadFolder(), p.context().worker.remoteGameVersion);
-  const bool takeOver = IsGame() && DirectoryExists(preDownloaded);
+  const std::string preDownloaded = PreDownloadedReleaseFolder(p.context());
+  const bool takeOver = IsGame() && !preDownloaded.empty() && DirectoryExists(preDownloaded);
   const bool checkDigest = p.context().worker.remote.preDlcCheck;
   int64_t total = 0;
   for (const auto& [path, entry] : update) {
@@ -125,9 +132,8 @@ void DownloadFilesState::QueueDownloads() {
 // this update fetches it now.
 void DownloadFilesState::WarnAboutUnfinishedPreDownload() {
   LauncherContext& context = pipeline().context();
-  const std::string folder =
-      JoinPath(context.PreDownloadFolder(), context.worker.remoteGameVersion);
-  if (!FileExists(JoinPath(folder, kTempPreDownloadMapFile))) return;
+  const std::string folder = PreDownloadedReleaseFolder(context);
+  if (folder.empty() || !FileExists(JoinPath(folder, kTempPreDownloadMapFile))) return;
   context.AskPlayer({PromptText::Key("STRING_ERROR_NOTICE"), PromptText::Key("STRING_ERROR_DLC_CLOSE"),
                      {}, {}, PromptText::Key("STRING_CONFIRM")},
                     [poster = pipeline().Poster()](int) {

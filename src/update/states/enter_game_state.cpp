@@ -296,14 +296,14 @@ void EnterGameState::TakeNextReleaseMap(std::string_view body) {
 }
 
 // The game button offers an update as soon as the server has a newer release. False
-// when the map names no version.
+// when the map names no version, or one that is not a version text.
 bool EnterGameState::TakeCurrentRemoteVersion(std::string_view body) {
   Json::Value root;
   if (!ParseJson(body, &root) || !root.isObject() || !root.isMember("version")) return false;
   const Json::Value& version = root["version"];
   std::string remote;
   if (version.isObject()) TakeString(version, "md5", &remote);
-  if (remote.empty()) return false;
+  if (!IsVersionText(remote)) return false;
   PipelineFields& fields = pipeline().context().worker;
   fields.remoteGameVersion = remote;
   if (GameUpdateAvailable(fields)) Notify(kMsgRefreshGameButton);

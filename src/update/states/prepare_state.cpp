@@ -1,12 +1,17 @@
 #include "update/states/prepare_state.h"
 
+#include <set>
+
 #include "base/file_util.h"
 #include "base/json_util.h"
+#include "base/md5.h"
 #include "context/local_files.h"
 #include "context/window_messages.h"
+#include "update/apply_list.h"
 #include "update/folder_hasher.h"
 #include "update/game_folder_copy.h"
 #include "update/gate.h"
+#include "update/launcher_files.h"
 #include "update/pipeline.h"
 #include "update/version_map_tools.h"
 #include "update/version_records.h"
@@ -39,6 +44,32 @@ void PrepareState::Enter(State* /*previous*/) {
   AskGate(GateUrlsPath());
 }
 
+namespace {
+
+// Every path either map names, plus the files a launcher always has.
+std::vector<std::string> PathsOfMaps(std::vector<std::string> paths, const VersionMap& a, const VersionMap& b) {
+  std::set<std::string> all(paths.begin(), paths.end());
+  for (const VersionMap* map : {&a, &b}) {
+    for (const auto& [path, entry] : *map) {
+      if (path != kVersionKey) all.insert(path);
+    }
+  }
+  return {all.begin(), all.end()};
+}
+
+// The files an interrupted game apply may have touched: those its list names, and the
+// ones the fetched map wants changed (a file moved in the slice the list did not record).
+std::vector<std::string> TouchedByApply(const ApplyList& list, const VersionMap& installed, const VersionMap& fetched) {
+  std::set<std::string> touched(list.fileList.begin(), list.fileList.end());
+  for (const auto& [path, entry] : fetched) {
+    auto it = installed.find(path);
+    if (path != kVersionKey && (it == installed.end() || it->second.md5 != entry.md5)) touched.insert(path);
+  }
+  return {touched.begin(), touched.end()};
+}
+
+}  // namespace
+
 void PrepareState::PrepareLauncherSide() {
   LauncherContext& context = pipeline().context();
   CreateDirectoryTree(context.UpdateFolder());
@@ -46,27 +77,65 @@ void PrepareState::PrepareLauncherSide() {
   localRecord_ = kLocalLauncherRecord;
   context.resourcesChanged = 0;
   hashBase_ = context.BaseFolder();
+  for (const char* file : {kLauncherMapFile, kTempLauncherMapFile, kLauncherExecutable, kResourcePackFile}) {
+    RemoveLeftoverTemporaries(JoinPath(hashBase_, file));
+  }
   VersionMap& local = pipeline().records()[localRecord_];
-  if (LoadVersionMap(JoinPath(hashBase_, kLauncherMapFile), &local, nullptr)) {
+  VersionMap fetched;
+  const bool mapRead = LoadVersionMap(JoinPath(hashBase_, kLauncherMapFile), &local, nullptr);
+  if (mapRead && !LoadVersionMap(JoinPath(hashBase_, kTempLauncherMapFile), &fetched, nullptr)) {
     hashQueue_ = {kLauncherExecutable};  // the running executable is always looked at
   } else {
-    hashQueue_ = LauncherFiles(hashBase_);
+    // No map, or an update of the launcher that did not finish: the map vouches for nothing.
+    QueueForHashing(PathsOfMaps(LauncherFiles(hashBase_), local, fetched));
+    local.clear();
+  }
+  RestorePendingLauncherWork(hashBase_, &pipeline().flags());
+}
+
+// A file the game reads under a second name gets its copy there when it is missing, or,
+// after an interrupted apply (which may have placed the file but not its copy), when
+// the copy differs.
+void PrepareState::RestoreAliasCopies(bool afterInterruptedApply) {
+  LauncherContext& context = pipeline().context();
+  const std::string game = context.SettingsSnapshot().gamePath;
+  for (const auto& [serverName, localName] : context.Startup().fileRenames) {
+    const std::string server = JoinPath(game, serverName);
+    const std::string local = JoinPath(game, localName);
+    RemoveLeftoverTemporaries(local);
+    if (!FileExists(server)) continue;
+    std::string digest;
+    const bool current = FileExists(local) && (!afterInterruptedApply ||
+                                               (Md5OfFile(server, &digest, nullptr) && FileHasMd5(local, digest)));
+    if (!current) CopyIntoGameFolder(server, local, context.UpdateFolder());
   }
 }
 
 void PrepareState::PrepareGameSide() {
-  const std::string game = pipeline().context().SettingsSnapshot().gamePath;
-  for (const auto& [serverName, localName] : pipeline().context().Startup().fileRenames) {
-    const std::string server = JoinPath(game, serverName);
-    const std::string local = JoinPath(game, localName);
-    if (FileExists(server) && !FileExists(local)) CopyIntoGameFolder(server, local, pipeline().context().UpdateFolder());
-  }
+  LauncherContext& context = pipeline().context();
+  const std::string game = context.SettingsSnapshot().gamePath;
+  ApplyList applying;
+  const bool interrupted = ReadApplyList(JoinPath(context.UpdateFolder(), kApplyListFile), &applying);
+  RestoreAliasCopies(interrupted);
+  for (const char* map : {kGameMapFile, kTempGameMapFile}) RemoveLeftoverTemporaries(JoinPath(game, map));
   localRecord_ = kLocalGameRecord;
   hashBase_ = game;
   VersionMap& local = pipeline().records()[localRecord_];
   local.clear();
-  if (!LoadVersionMap(JoinPath(game, kGameMapFile), &local, nullptr)) hashQueue_ = GameFiles(game);
+  if (!LoadVersionMap(JoinPath(game, kGameMapFile), &local, nullptr)) {
+    hashQueue_ = GameFiles(game);
+  } else if (interrupted) {
+    VersionMap fetched;
+    LoadVersionMap(JoinPath(game, kTempGameMapFile), &fetched, nullptr);
+    QueueForHashing(TouchedByApply(applying, local, fetched));
+  }
   remoteMapFromGate_ = false;
+}
+
+void PrepareState::QueueForHashing(std::vector<std::string> paths) {
+  VersionMap& local = pipeline().records()[localRecord_];
+  for (const std::string& path : paths) local.erase(path);
+  hashQueue_ = std::move(paths);
 }
 
 void PrepareState::Update() {

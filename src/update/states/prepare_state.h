@@ -1,5 +1,7 @@
-// PrepareState: the first step of both stages. It reads the installed version map (or
-// hashes the installed files when there is none), then asks the gate service where the
+// PrepareState: the first step of both stages. It reads the installed version map and
+// hashes what the map cannot vouch for — every file when there is no map, the files an
+// interrupted apply may have touched (the game's apply list is still there; the
+// launcher's fetched map was never promoted) — then asks the gate service where the
 // content lives; the launcher stage also takes the remote configuration from the answer,
 // the game stage may get the remote map with it. Worker thread.
 #pragma once
@@ -27,6 +29,9 @@ class PrepareState : public State {
  private:
   void PrepareLauncherSide();
   void PrepareGameSide();
+  void RestoreAliasCopies(bool afterInterruptedApply);
+  // The queued paths are hashed instead of trusted: their entries leave the local record.
+  void QueueForHashing(std::vector<std::string> paths);
   void HashQueuedFiles();
   void TakeLauncherAnswer(int32_t code, std::string_view body);
   void TakeGameAnswer(int32_t code, const std::string& url, std::string_view body,

@@ -2,6 +2,7 @@
 
 #include "update/content_tree.h"
 #include "update/pipeline.h"
+#include "update/update_space.h"
 #include "update/version_records.h"
 
 namespace vht {
@@ -43,8 +44,12 @@ void RequestPatchState::OnMemoryLoaded(int32_t code, const std::string& /*url*/,
   result = 1;
 }
 
+// Without a list every changed file comes whole; the disks' room is checked for what
+// is fetched.
 void RequestPatchState::Update() {
   if (result == 0) return;
+  const VersionMap* patches = result > 0 ? &pipeline().records()[kGamePatchRecord] : nullptr;
+  if (IsGame() && !HasRoomForGameUpdate(pipeline(), patches)) return Finish(Outcome::kNoSpace);
   Finish(result > 0 ? Outcome::kSucceeded : Outcome::kFailed);
 }
 

@@ -1,6 +1,6 @@
 // RequestPatchState: fetches the patch list from the installed version to the remote
-// one. Whatever happens, the download stage follows: without a list every changed file
-// is fetched whole. Worker thread.
+// one. The download stage follows (without a list every changed file is fetched whole)
+// once the game's disks have room for what it fetches. Worker thread.
 #pragma once
 
 #include <string>

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "servers/child_process.h"
+#include "support/path_guard/path_guard.h"
 
 namespace vht::test {
 namespace fs = std::filesystem;
@@ -116,6 +117,7 @@ bool MakeLeaf(const std::string& folder, const std::string& name, const std::str
 NginxServer::NginxServer() {
   std::string pattern = (fs::temp_directory_path() / "vht-nginx-XXXXXX").string();
   if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+  AllowFixtureFolder(folder_);
   root_ = folder_ + "/www";
   caFile_ = folder_ + "/ca.pem";
   std::error_code ec;
@@ -125,6 +127,7 @@ NginxServer::NginxServer() {
 
 NginxServer::~NginxServer() {
   Stop();
+  ForgetFixtureFolder(folder_);
   std::error_code ec;
   if (!folder_.empty()) fs::remove_all(folder_, ec);
 }
