@@ -1,0 +1,23 @@
+// Runs syscall_killer (the build's tests/syscall_killer) from a test and reads what it
+// printed. The traced command runs without the leak check, which stops the world with
+// ptrace and so cannot work in a traced process. Used on the test's own thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vht::test {
+
+struct KillerRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;  // stdout: the command's, then the driver's own
+  std::string errors;              // stderr of the driver and the command
+  // The line `fromEnd` lines before the last one (0: the last), or empty.
+  std::string Line(size_t fromEnd) const;
+};
+
+// Runs `syscall_killer OPTIONS -- COMMAND`; its output goes through files in `logFolder`.
+KillerRun RunUnderSyscallKiller(const std::vector<std::string>& options, const std::vector<std::string>& command,
+                                const std::string& logFolder);
+
+}  // namespace vht::test
