@@ -1,7 +1,7 @@
 // syscall_killer_helper: a command for syscall_killer's test (helper_plan.h lists its
 // modes and calls). In "plan" mode it first shows that signals reach it and its child
 // as without a tracer: a SIGUSR1 it raises runs its handler, and its child stops on
-// SIGSTOP and goes on after SIGCONT. Exit codes: 0 done, 2 bad usage, 5 the handler did
+// SIGSTOP, stays stopped while the helper's threads work and goes on after SIGCONT. Exit codes: 0 done, 2 bad usage, 5 the handler did
 // not run, 6 the child's stop or continuation was not seen, 7 a file call failed.
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -103,12 +105,21 @@ pid_t StartChild(const std::string& self, const std::string& base) {
   return ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
 }
 
-// Stops the child and lets it go on, seeing both as its parent.
-bool StopAndContinue(pid_t child) {
+// The child's state letter in /proc: 'T' stopped, 't' stopped while traced.
+char StateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name = stat.rfind(')');
+  return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '?';
+}
+
+bool Stop(pid_t child) {
   int status = 0;
-  if (::kill(child, SIGSTOP) != 0 || ::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) {
-    return false;
-  }
+  return ::kill(child, SIGSTOP) == 0 && ::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+}
+
+bool Continue(pid_t child) {
+  int status = 0;
   return ::kill(child, SIGCONT) == 0 && ::waitpid(child, &status, WCONTINUED) == child && WIFCONTINUED(status);
 }
 
@@ -117,9 +128,13 @@ int RunPlan(const std::string& self, const std::string& base) {
   ::signal(SIGUSR1, [](int) { handled = 1; });
   ::raise(SIGUSR1);
   if (handled == 0) return kNoHandlerExit;
+  // The child stays stopped, as its parent sees it, while the threads make their calls.
   const pid_t child = StartChild(self, base);
-  if (child < 0 || !StopAndContinue(child)) return kNoStopExit;
-  return MakeThreadCalls(base) ? 0 : kFileCallExit;
+  if (child < 0 || !Stop(child)) return kNoStopExit;
+  const bool made = MakeThreadCalls(base);
+  const char state = StateOf(child);
+  if ((state != 'T' && state != 't') || !Continue(child)) return kNoStopExit;
+  return made ? 0 : kFileCallExit;
 }
 
 void WaitForExit(pid_t pid) {
