@@ -19,14 +19,11 @@
 #include <cstdio>
 #include <string>
 
+#include "support/syscall_killer/syscall_killer_run.h"
 #include "support/syscall_killer/tree_tracer.h"
 
 namespace vht::test {
 namespace {
-
-constexpr int kUsageExit = 2;
-constexpr int kEndedEarlyExit = 3;
-constexpr int kTimedOutExit = 4;
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr,
@@ -34,7 +31,7 @@ int Usage(const std::string& problem) {
                "usage: syscall_killer [--under DIR] [--calls rename,unlink] [--timeout SECONDS] "
                "(--count | --kill-at K) -- PROGRAM ARGS...\n",
                problem.c_str());
-  return kUsageExit;
+  return kKillerUsageExit;
 }
 
 // A whole positive number, or 0.
@@ -48,23 +45,23 @@ int Report(const TraceRequest& request, const TraceResult& result) {
   switch (result.end) {
     case TraceEnd::kFailed:
       std::fprintf(stderr, "syscall_killer: %s\n", result.error.c_str());
-      return kUsageExit;
+      return kKillerUsageExit;
     case TraceEnd::kTimedOut:
       std::fprintf(stderr, "syscall_killer: no end after %d s; every traced process was killed\n",
                    request.timeoutSeconds);
-      return kTimedOutExit;
+      return kKillerTimedOutExit;
     case TraceEnd::kKilled:
       std::printf("killed at %ld: %s\n", request.killAt, result.killedAt.c_str());
       return 0;
     case TraceEnd::kCompleted:
       if (request.killAt > 0) {
         std::printf("ended after %ld calls\n", result.calls);
-        return kEndedEarlyExit;
+        return kKillerEndedEarlyExit;
       }
       std::printf("calls %ld\nexit %d\n", result.calls, result.exitStatus);
       return 0;
   }
-  return kUsageExit;
+  return kKillerUsageExit;
 }
 
 int Main(int argc, char** argv) {

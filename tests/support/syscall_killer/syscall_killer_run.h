@@ -1,5 +1,5 @@
 // Runs syscall_killer (the build's tests/syscall_killer) from a test and reads what it
-// printed. The traced command runs without the leak check, which stops the world with
+// printed; its exit codes, which the driver itself uses too. The traced command runs without the leak check, which stops the world with
 // ptrace and so cannot work in a traced process. Used on the test's own thread.
 #pragma once
 
@@ -7,6 +7,11 @@
 #include <vector>
 
 namespace vht::test {
+
+// syscall_killer's exit codes other than 0.
+inline constexpr int kKillerUsageExit = 2;       // bad usage, or the command cannot start
+inline constexpr int kKillerEndedEarlyExit = 3;  // the command ended before the call to kill at
+inline constexpr int kKillerTimedOutExit = 4;    // the whole tree was killed when the time ran out
 
 struct KillerRun {
   int exitCode = -1;

@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kEndedEarlyExit = 3;
-constexpr int kTimedOutExit = 4;
-constexpr int kUsageExit = 2;
-
 // The plan's operations each name of --calls stands for.
 std::set<FileOp> OpsOf(const std::string& name) {
   if (name == "rename") return {FileOp::kRename};
@@ -168,7 +164,7 @@ TEST_F(SyscallKillerTest, ACommandThatEndsBeforeTheCallEndsTheRunWithItsOwnCode)
   const size_t total = Counted({"rename", "unlink"}, "").size();
   const std::string folder = NewRunFolder();
   const KillerRun run = Run({"--under", folder, "--kill-at", std::to_string(total + 1)}, {helper, "plan", folder});
-  EXPECT_EQ(run.exitCode, kEndedEarlyExit) << run.errors;
+  EXPECT_EQ(run.exitCode, kKillerEndedEarlyExit) << run.errors;
   EXPECT_EQ(run.Line(0), "ended after " + std::to_string(total) + " calls");
   for (const PlannedCall& call : HelperPlan()) EXPECT_EQ(StateOf(call, folder), "done") << call.path;
   EXPECT_EQ(Survivors(folder), "");
@@ -177,7 +173,7 @@ TEST_F(SyscallKillerTest, ACommandThatEndsBeforeTheCallEndsTheRunWithItsOwnCode)
 TEST_F(SyscallKillerTest, ACommandThatNeverEndsIsKilledWithItsChildrenWhenTheTimeRunsOut) {
   const std::string folder = NewRunFolder();
   const KillerRun run = Run({"--timeout", "1", "--count"}, {helper, "hang", folder, "1"});
-  EXPECT_EQ(run.exitCode, kTimedOutExit) << run.errors;
+  EXPECT_EQ(run.exitCode, kKillerTimedOutExit) << run.errors;
   EXPECT_EQ(Survivors(folder), "");
 }
 
@@ -203,7 +199,7 @@ TEST_F(SyscallKillerTest, RefusesBadUsageAndACommandThatCannotStart) {
     SCOPED_TRACE(line);
     std::vector<std::string> argv = {driver};
     argv.insert(argv.end(), args.begin(), args.end());
-    EXPECT_EQ(WaitProgram(SpawnProgram(argv, work / "usage.txt")), kUsageExit);
+    EXPECT_EQ(WaitProgram(SpawnProgram(argv, work / "usage.txt")), kKillerUsageExit);
   }
 }
 
