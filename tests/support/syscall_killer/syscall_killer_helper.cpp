@@ -1,8 +1,9 @@
 // syscall_killer_helper: a command for syscall_killer's test (helper_plan.h lists its
 // modes and calls). In "plan" mode it first shows that signals reach it and its child
 // as without a tracer: a SIGUSR1 it raises runs its handler, and its child stops on
-// SIGSTOP, stays stopped while the helper's threads work and goes on after SIGCONT. Exit codes: 0 done, 2 bad usage, 5 the handler did
-// not run, 6 the child's stop or continuation was not seen, 7 a file call failed.
+// SIGSTOP, stays stopped while the helper's threads work and goes on after SIGCONT.
+// Exit codes: 0 done, 2 bad usage, 5 the handler did not run, 6 the child's stop or
+// continuation was not seen, 7 a file call failed.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -29,7 +29,8 @@ KillerRun RunUnderSyscallKiller(const std::vector<std::string>& options, const s
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> argv = {std::string(build != nullptr ? build : ".") + "/tests/syscall_killer"};
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.insert(argv.end(), {"--", "env", std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0"});
+  const std::string noLeakCheck = std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  argv.insert(argv.end(), {"--", "env", noLeakCheck});
   argv.insert(argv.end(), command.begin(), command.end());
   const std::string out = logFolder + "/syscall_killer.out";
   const std::string err = logFolder + "/syscall_killer.err";

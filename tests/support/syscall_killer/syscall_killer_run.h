@@ -1,6 +1,7 @@
 // Runs syscall_killer (the build's tests/syscall_killer) from a test and reads what it
-// printed; its exit codes, which the driver itself uses too. The traced command runs without the leak check, which stops the world with
-// ptrace and so cannot work in a traced process. Used on the test's own thread.
+// printed; its exit codes, which the driver itself uses too. The traced command runs
+// without the leak check, which stops the world with ptrace and so cannot work in a
+// traced process. Used on the test's own thread.
 #pragma once
 
 #include <string>

@@ -131,7 +131,8 @@ TEST_F(SyscallKillerTest, CountsTheCallsOfEveryThreadAndOfTheChildThatOutlivesTh
     for (size_t i = 1; i < c.names.size(); ++i) list += "," + c.names[i];
     SCOPED_TRACE(list + " below \"" + c.folder + "\"");
     const std::string folder = NewRunFolder();
-    const KillerRun run = Run({"--calls", list, "--under", folder + "/" + c.folder, "--count"}, {helper, "plan", folder});
+    const KillerRun run =
+        Run({"--calls", list, "--under", folder + "/" + c.folder, "--count"}, {helper, "plan", folder});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.Line(1), "calls " + std::to_string(Counted(c.names, c.folder).size())) << run.errors;
     EXPECT_EQ(run.Line(0), "exit 0") << run.errors;  // the helper saw its signals as without a tracer

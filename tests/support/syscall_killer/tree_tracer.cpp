@@ -222,7 +222,9 @@ class TreeTracer {
   bool Counts(const TrappedCall& call, pid_t pid) const {
     bool below = request_.under.empty();
     for (const std::string& path : call.paths) {
-      if (path.empty()) std::fprintf(stderr, "syscall_killer: cannot read a path of %s in pid %d\n", call.name.c_str(), pid);
+      if (path.empty()) {
+        std::fprintf(stderr, "syscall_killer: cannot read a path of %s in pid %d\n", call.name.c_str(), pid);
+      }
       below = below || IsBelow(path, request_.under);
     }
     return below;
