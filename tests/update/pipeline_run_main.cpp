@@ -3,7 +3,9 @@
 // replacer wait for it). It runs the launcher stage, then the game stage as the game
 // button does, and exits when that rests: 0 in the idle state, 1 in the exception
 // state (the error line on stderr). Every question is answered no, or yes with --yes;
-// agreeing to restart the launcher starts the replacer with a relaunch and exits 3.
+// agreeing to restart the launcher ends the run as the launcher's window does: once the
+// pipeline has stopped, the replacer starts with a relaunch instead of the exit's work,
+// and the run exits 3.
 //
 // On stdout: "state <type> <stage> <ms>" whenever the current state changes (ms since
 // the start), and at the end "calls <type> <count>" for the file-system calls on files
@@ -146,9 +148,11 @@ int Run(const std::string& home, bool yes) {
   test::RecordingPrompter prompter;
   prompter.AnswerAtOnce(yes ? 1 : 0);
   std::atomic<bool> relaunching{false};
+  std::atomic<bool> replaceOnRelaunch{false};
   PipelineHooks hooks;
   hooks.restartLauncher = [&](bool replaceLauncher) {
-    relaunching = LaunchReplacer(home, JoinPath(home, kLauncherExecutable), replaceLauncher);
+    replaceOnRelaunch = replaceLauncher;
+    relaunching = true;
   };
   const auto start = std::chrono::steady_clock::now();
   int exitCode = 1;
@@ -187,7 +191,12 @@ int Run(const std::string& home, bool yes) {
     }
     env.Watch(nullptr);
     run.host().Stop();
-    run.host().FinishExit();
+    if (!relaunching) {
+      run.host().FinishExit();
+    } else if (!LaunchReplacer(home, JoinPath(home, kLauncherExecutable), replaceOnRelaunch)) {
+      std::fputs("pipeline_run: the replacer cannot be started\n", stderr);
+      exitCode = 1;
+    }
   }
   for (const auto& [type, count] : env.Counts()) std::printf("calls %d %ld\n", type, count);
   std::printf("matching %ld\n", env.Matching());
