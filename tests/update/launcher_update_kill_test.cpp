@@ -32,8 +32,13 @@ namespace fs = std::filesystem;
 
 constexpr char kOldVersion[] = "1.0.0";
 constexpr char kNewVersion[] = "1.0.1";
-// The new launcher records that it was started: "<its path>.relaunched".
-constexpr char kNewLauncher[] = "#!/bin/sh\necho started > \"$0.relaunched\"\n";
+// The new launcher records that it was started: "<its path>.relaunched". Its replace
+// mode is the real launcher's (a copy in the launcher folder), as a new release's is: a
+// run after a kill may need it.
+constexpr char kNewLauncher[] =
+    "#!/bin/sh\n"
+    "[ \"$1\" = replace ] && exec \"$(dirname \"$0\")/real_launcher\" \"$@\"\n"
+    "echo started > \"$0.relaunched\"\n";
 constexpr char kRuntimeFile[] = "cef/libcef.so";
 constexpr char kFontFile[] = "LomaN.ttf";
 // More kill points than this are sampled evenly.
@@ -98,6 +103,7 @@ class LauncherUpdateKillTest : public testing::Test {
     ASSERT_TRUE(published.Publish(1, {}, 2, &error, ReleaseSource{work / oldRelease, kOldVersion, {}})) << error;
     fs::copy(work / oldRelease, home, fs::copy_options::recursive);
     ::chmod(JoinPath(home, kLauncherExecutable).c_str(), 0755);
+    ASSERT_TRUE(CopyFileOver(JoinPath(home, kLauncherExecutable), JoinPath(home, "real_launcher"), 0755));
     ASSERT_TRUE(WriteLauncherVersionMap(home, kOldVersion));
     test::WriteLauncherFolder(home, published.GateUrl(), home + "/game");
     ASSERT_EQ(test::WaitProgram(test::SpawnProgram({pipelineRun, home}, work / "install.txt")), 0)
