@@ -51,6 +51,17 @@ TEST(HumanFormatTest, DurationHoursAreNotLimitedToTwoDigits) {
   EXPECT_EQ(FormatDurationText(-5), "00:00:00");
 }
 
+// Figures that ran past their total (a file fetched again during an apply) never show
+// above 100, and a job with nothing to do is done.
+TEST(HumanFormatTest, PercentDoneStaysWithinZeroAndAHundred) {
+  const struct {
+    int64_t done, total;
+    int32_t percent;
+  } cases[] = {{0, 0, 100}, {5, 0, 100}, {0, 10, 0}, {5, 10, 50}, {999, 1000, 99}, {1000, 1000, 100},
+               {739730, 9930, 100}, {-1, 10, 0}, {int64_t{1} << 40, int64_t{1} << 41, 50}};
+  for (const auto& c : cases) EXPECT_EQ(PercentDone(c.done, c.total), c.percent) << c.done << "/" << c.total;
+}
+
 TEST(IniTextTest, EntriesComeInFileOrderWithoutCommentsSpacesOrLineEnds) {
   const std::string_view text =
       "\xEF\xBB\xBF; Section\r\nSTRING_A = First text \r\n\nSTRING_B=x = y\n  ; indented comment\n"

@@ -6,15 +6,18 @@
 // releases made by the publisher, under the path guard.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/env.h"
 #include "base/file_util.h"
 #include "base/md5.h"
 #include "context/local_files.h"
 #include "context/window_messages.h"
 #include "launcher_run.h"
 #include "published_game.h"
+#include "support/fault_env.h"
 #include "support/random_bytes.h"
 #include "support/release_fixture.h"
 #include "support/temp_dir.h"
@@ -22,6 +25,7 @@
 #include "update/apply_list.h"
 #include "update/content_tree.h"
 #include "update/launcher_files.h"
+#include "update/update_space.h"
 #include "update/version_map.h"
 #include "update/version_map_tools.h"
 
@@ -153,8 +157,9 @@ TEST_F(PipelineVerifiedApplyTest, AMapWhoseVersionIsNoVersionTextIsRefused) {
   }
 }
 
-// A patch that makes the wrong bytes: the file is fetched whole during the apply, and
-// the figures the windows get never show more done than the total.
+// A patch that makes the wrong bytes: the file is fetched whole during the apply, a
+// pause that lands meanwhile does not hold it, and the figures the windows get never
+// show more done than the total.
 TEST_F(PipelineVerifiedApplyTest, APatchThatMakesTheWrongBytesFetchesTheFileWholeWithHonestFigures) {
   InstallFirstThenServeSecond();
   // The patch of another changed file: a sound patch, but not of this file.
@@ -170,7 +175,18 @@ TEST_F(PipelineVerifiedApplyTest, APatchThatMakesTheWrongBytesFetchesTheFileWhol
   published.Replace(patches + kPatchListFile, FormatServerVersionMap(list, VersionOf(list)));
 
   test::LauncherRun run(home.path());
-  ASSERT_EQ(run.RunGameStage(), StateType::kEnterGame) << run.ErrorLine();
+  ASSERT_EQ(run.WaitForRest(), StateType::kEnterGame);
+  run.OnWorker([](Pipeline& p) {
+    p.RestartUpdate(false, false);
+    return 0;
+  });
+  // The player's pause lands as the apply begins (the apply step has no pause button).
+  ASSERT_TRUE(run.WaitFor([](const PipelineView& v) { return test::Rests(v, StateType::kApplyUpdate) || test::Rests(v, StateType::kEnterGame); }));
+  run.OnWorker([](Pipeline& p) {
+    if (!p.downloads().IsPaused()) p.downloads().TogglePause();
+    return 0;
+  });
+  ASSERT_EQ(run.WaitForRest(), StateType::kEnterGame) << run.ErrorLine();
   EXPECT_EQ(test::DifferencesFromRelease(game, published.ReleaseFolder(2), published.Served(kGameMapFile),
                                          {"TARN_Data/release1.notes"}),
             "");
@@ -180,6 +196,49 @@ TEST_F(PipelineVerifiedApplyTest, APatchThatMakesTheWrongBytesFetchesTheFileWhol
   });
   EXPECT_GT(done, published.ServedMap().at(kPatchedFile).size);
   EXPECT_LE(done, total);
+}
+
+// A patch update needs room for its patches and for the largest changed file twice over
+// (its installed copy beside the new one), not for every changed file whole.
+TEST(GameUpdateDiskNeedTest, CountsWhatIsFetchedAndTheLargestFileTwice) {
+  test::TempDir game;
+  game.Write("big.pak", std::string(4000, 'o'));
+  game.Write("small.bin", std::string(10, 'o'));
+  constexpr int64_t kGiB = int64_t{1} << 30;
+  const VersionMap update{{"big.pak", {"b", 30 * kGiB}}, {"small.bin", {"s", 2 * kGiB}}, {"new.bin", {"n", 100}}};
+  const VersionMap patches{{"big.pak", {"p", kGiB}}, {"small.bin", {"q", 5}}};
+  EXPECT_EQ(GameUpdateDiskNeed(game.path(), update, &patches), kGiB + 5 + 100 + 4000 + 30 * kGiB);
+  EXPECT_EQ(GameUpdateDiskNeed(game.path(), update, nullptr), 32 * kGiB + 100 + 4000 + 30 * kGiB);
+}
+
+// The map cannot take the release's name: the update fails, and the apply list stays,
+// so that the next check looks at the files again.
+TEST_F(PipelineVerifiedApplyTest, AMapThatCannotBePromotedFailsTheUpdate) {
+  InstallFirstThenServeSecond();
+  // Every rename of the fetched map away from its name fails.
+  struct MapStaysEnv : test::FaultEnv {
+    std::string map;
+    bool Rename(const std::string& from, const std::string& to) override {
+      if (from != map) return FaultEnv::Rename(from, to);
+      errno = EIO;
+      return false;
+    }
+  } env;
+  env.map = game + "/" + kTempGameMapFile;
+  std::string errorLine;
+  StateType rest;
+  {
+    ScopedEnvOverride use(&env);
+    rest = RunGameStage(&errorLine);
+  }
+  EXPECT_EQ(rest, StateType::kException);
+  EXPECT_NE(errorLine.find("Apply Failed"), std::string::npos) << errorLine;
+  EXPECT_NE(errorLine.find(kGameMapFile), std::string::npos) << errorLine;
+  EXPECT_TRUE(FileExists(home / "update/apply_list.txt"));
+  ASSERT_EQ(RunGameStage(&errorLine), StateType::kEnterGame) << errorLine;
+  EXPECT_EQ(test::DifferencesFromRelease(game, published.ReleaseFolder(2), published.Served(kGameMapFile),
+                                         {"TARN_Data/release1.notes"}),
+            "");
 }
 
 // --- The launcher's own update ---

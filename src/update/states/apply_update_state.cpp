@@ -55,7 +55,8 @@ void ApplyUpdateState::Enter(State* /*previous*/) {
 void ApplyUpdateState::Update() {
   if (result != 0) return;
   if (!toApply_.empty()) ApplySlice();
-  if (!toApply_.empty() || refetching_ != 0) return;
+  if (refetching_ != 0) return ResumeHeldTransfers();
+  if (!toApply_.empty()) return;
   if (IsGame()) {
     FinishGame();
   } else {
@@ -160,14 +161,20 @@ bool ApplyUpdateState::CopyToAlias(const std::string& path, const std::string& t
   return false;
 }
 
-// The file comes whole and joins the job's figures; the apply step shows no pause
-// button, so a pause left over from the download step must not hold it back.
+// The apply step shows no pause button: a pause that reached the download manager after
+// the download step (the player's click on its way) must not hold a refetch back. The
+// driver ticks after every posted task, the pause's included.
+void ApplyUpdateState::ResumeHeldTransfers() {
+  net::DownloadManager& downloads = pipeline().downloads();
+  if (downloads.IsPaused()) downloads.TogglePause();
+}
+
+// The file comes whole and joins the job's figures.
 void ApplyUpdateState::RefetchWhole(const std::string& path) {
   const VersionEntry& entry = UpdateRecord().at(path);
   net::DownloadManager& downloads = pipeline().downloads();
   wholeFiles_.insert(path);
   ++refetching_;
-  if (downloads.IsPaused()) downloads.TogglePause();
   downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
   downloads.ExtendJob(entry.size);
   downloads.DownloadFile({path, JoinPath(pipeline().context().UpdateFolder(), path), entry.md5, entry.size,

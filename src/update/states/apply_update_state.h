@@ -48,6 +48,7 @@ class ApplyUpdateState : public State {
   FileResult Place(const std::string& path, const std::string& source, const std::string& target);
   bool CopyToAlias(const std::string& path, const std::string& target, const std::string& md5);
   void RefetchWhole(const std::string& path);
+  void ResumeHeldTransfers();
   void RemovePatchFiles(const std::vector<std::string>& paths) const;
   std::string FailureList() const;
   // Applies `patchFile` to `oldFile` into `newFile`; 0 or the applier's failure code.
