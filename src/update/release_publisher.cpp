@@ -37,10 +37,11 @@ PublishResult Failure(int code, std::string text) { return {code, std::move(text
 
 bool IsHttpUrl(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
-// Game versions are F1_F2_F3; a launcher version becomes a folder name below "patchs".
+// Game versions are F1_F2_F3; a launcher version becomes a folder name below "patchs",
+// and launchers refuse a map whose version is not a version text.
 bool IsUsableVersion(const std::string& version, const ProductLayout& layout) {
   if (!layout.launcher) return IsGameVersion(version);
-  return version.find('/') == std::string::npos && IsSafeRelativePath(version);
+  return IsVersionText(version);
 }
 
 bool IsInside(const std::string& path, const std::string& folder) {

@@ -339,6 +339,9 @@ TEST_F(ReleasePublisherTest, RefusesWhatLaunchersCouldNotUseAndLeavesTheOutputAl
        kPublishBadRequest, "1_0_1 is given twice"},
       {[](PublishRequest& r, auto&) { r.launcher = ReleaseSource{r.game.folder, "../x", {}}; }, kPublishBadRequest,
        "usable launcher version"},
+      // Launchers refuse a map whose version is not a version text.
+      {[](PublishRequest& r, auto&) { r.launcher = ReleaseSource{r.game.folder, "2.0 beta", {}}; }, kPublishBadRequest,
+       "usable launcher version"},
       {[](PublishRequest& r, auto&) { r.launcher = ReleaseSource{r.game.folder, "2.0", {{r.game.folder, "2_0"}}}; },
        kPublishBadRequest, "2_0 is given twice"},
       {[](PublishRequest& r, auto&) { r.outFolder = r.game.folder + "/tree"; }, kPublishBadRequest,
