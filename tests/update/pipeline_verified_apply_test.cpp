@@ -321,6 +321,26 @@ TEST_F(LauncherUpdateTest, TheMapNamesTheNewReleaseOnlyOnceTheFilesThatWaitForTh
   EXPECT_FALSE(FileExists(home / (std::string("update/") + system::kBrowserRuntimeListFile)));
 }
 
+// While the new launcher waits for the exit, the launcher's map keeps naming the running
+// release, so every later check of the run finds the update again: the player is asked
+// to restart once, not at every check.
+TEST_F(LauncherUpdateTest, AWaitingLauncherIsOfferedOncePerRun) {
+  test::RecordingPrompter prompter;
+  test::LauncherRun run(home.path(), &prompter);
+  ASSERT_EQ(run.WaitForRest(), StateType::kEnterGame);
+  ASSERT_TRUE(prompter.WaitForQuestions(1));
+  for (int check = 0; check < 2; ++check) {
+    run.OnWorker([](Pipeline& p) {
+      p.RestartUpdateInBackground();
+      return 0;
+    });
+    ASSERT_EQ(run.WaitForRest(), StateType::kEnterGame);
+  }
+  ASSERT_EQ(prompter.Asked().size(), 1u);
+  EXPECT_EQ(prompter.Asked()[0].content, "STRING_UPDATE_LAUNCHER");
+  EXPECT_TRUE(run.OnWorker([](Pipeline& p) { return p.flags().replaceLauncherOnExit; }));
+}
+
 // Files an earlier run already patched are never patched again, and a file whose
 // installed copy is not the one its patch starts from (here: missing) comes whole.
 TEST_F(LauncherUpdateTest, APatchIsAppliedOnlyToTheFileItWasMadeFromElseTheFileComesWhole) {

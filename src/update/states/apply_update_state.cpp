@@ -267,8 +267,10 @@ void ApplyUpdateState::FinishLauncher() {
   WriteWaitingList(system::kFontListFile, fonts_);
   const std::string waitingLauncher = JoinPath(context.UpdateFolder(), kLauncherExecutable);
   if (!executableWaits_ && FileExists(waitingLauncher)) RemoveFile(waitingLauncher);
+  // A launcher already waiting (this run's earlier check, or a run before it) is not
+  // offered again at every check.
+  if (executableWaits_ && !flags.replaceLauncherOnExit) flags.launcherRestartPrompt = true;
   flags.replaceLauncherOnExit = executableWaits_;
-  if (executableWaits_) flags.launcherRestartPrompt = true;
   flags.cefUpdatePending = !runtime_.empty();
   flags.fontUpdatePending = !fonts_.empty();
   RemovePatchFiles(applied_);
