@@ -154,16 +154,16 @@ TEST_F(TransferFaultsTest, AServerThatKeepsAnsweringShortEndsAfterItsAttempts) {
     const std::string name = "shortly" + std::to_string(++round) + ".bin";
     const std::string content = PseudoRandomBytes(c.served, 60 + round);
     const std::string md5 = servers.Publish("s/" + name, content);
-    const std::vector<std::string> modes = {c.mode + std::string(".") + std::to_string(round) + "a",
-                                            c.mode + std::string(".") + std::to_string(round) + "b"};
+    const std::string mode = c.mode + std::string(".") + std::to_string(round);
+    const std::vector<std::string> modes = {mode + "a", mode + "b"};
     const size_t requestsBefore = servers.faults.Requests().size();
+    auto requestsSince = [&] { return servers.faults.Requests().size() - requestsBefore; };
     const int64_t sentBefore = servers.faults.StreamedBytes();
     ManagerHarness h(dir);
     h.manager.SetActiveBaseUrls({servers.faults.Url(modes[0]), servers.faults.Url(modes[1])});
     h.Download("s/" + name, Local(name), c.withDigest ? md5 : "", c.claimed);
-    const bool ended = h.PumpUntil(
-        [&] { return !h.finished.empty() || servers.faults.Requests().size() - requestsBefore > kLoopGuard; }, 120);
-    const size_t requests = servers.faults.Requests().size() - requestsBefore;
+    const bool ended = h.PumpUntil([&] { return !h.finished.empty() || requestsSince() > kLoopGuard; }, 120);
+    const size_t requests = requestsSince();
     const int64_t sent = servers.faults.StreamedBytes() - sentBefore;
     std::printf("[short answers] %s: %zu requests, %lld bytes sent\n", c.name, requests,
                 static_cast<long long>(sent));
