@@ -30,6 +30,7 @@ void PipelineHost::StartOnWorker() {
 
 void PipelineHost::Stop() {
   if (!worker_.IsRunning()) return;
+  context_.SaveDownloadLog();
   // Work that holds the worker — a transfer, hashing, a patch — stops at its next check.
   context_.exitRequested = true;
   downloads_.StopRunning();

@@ -29,8 +29,9 @@ class PipelineHost {
   // for Pipeline::Release (through the poster). False when the thread could not start;
   // the windows still open then.
   bool Start(bool held = false);
-  // Stops every transfer at its next check, then the worker (its clean-up ends the
-  // states and shuts the download manager down). Resume records and apply lists stay.
+  // Saves the download log, stops every transfer at its next check, then the worker (its
+  // clean-up ends the states and shuts the download manager down). Resume records and
+  // apply lists stay.
   void Stop();
   // After Stop: the replacer takes over what a launcher update left for the exit.
   void FinishExit();

@@ -237,7 +237,9 @@ void DownloadManager::OnTransferDone(CURL* handle, CURLcode result) {
   ReleaseTransfer(task);
 
   if (task.IsComplete()) return OnRangeComplete(task);
-  if (task.file->rangesRefused()) return FallBackToOneRange(*task.file);
+  // Stopped here because its answer was the whole file for a range further in: no
+  // failure of the server's, the file now asks from its lowest outstanding byte.
+  if (task.body == BodyUse::kRefuse) return FallBackToOneRange(*task.file);
   if (result != CURLE_OK || (status != 200 && status != 206)) {
     std::string text = std::to_string(result) + "," + std::to_string(status);
     if (task.errorBuffer[0] != '\0') text += std::string(",") + task.errorBuffer;
@@ -248,9 +250,14 @@ void DownloadManager::OnTransferDone(CURL* handle, CURLcode result) {
   RetryOrFail(task, kRangeIncomplete, "incomplete:" + RangeText(task.begin, task.end));
 }
 
-// Queues the range for its next attempt, or fails its file when no base URL is left.
+// An attempt that ended short counts, whatever it delivered: a server that keeps
+// answering with less than the file's size would otherwise be asked again for ever.
+// Queues the range for its next attempt (as the file's one range when its server
+// ignores ranges), or fails its file when no base URL is left.
 void DownloadManager::RetryOrFail(DownloadTask& task, int32_t code, const std::string& message) {
-  if (task.attempt.Advance(retriesPerUrl_, activeBaseUrls_.size())) return Enqueue(task);
+  if (task.attempt.Advance(retriesPerUrl_, activeBaseUrls_.size())) {
+    return task.file->rangesRefused() ? FallBackToOneRange(*task.file) : Enqueue(task);
+  }
   if (code == kTransferFailed) Trace(task.file->request().remotePath + ":" + message);
   FailFile(*task.file, code, message);
 }

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "base/file_util.h"
@@ -70,6 +74,26 @@ std::string LastBox(const std::string& errors) {
   return errors.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+bool IsRunning(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+// Waits for `pid` (GNU time), killing its child (vhtctl) once `loopGuard` says yes.
+int WaitGuarded(pid_t pid, const std::function<bool()>& loopGuard, bool* stopped) {
+  while (loopGuard && IsRunning(pid)) {
+    if (loopGuard()) {
+      std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+      for (pid_t child = 0; children >> child;) ::kill(child, SIGKILL);
+      *stopped = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WaitProgram(pid);
+}
+
 std::string LastLine(const std::string& errors) {
   size_t at = errors.rfind("vhtctl update: ");
   if (at == std::string::npos) return "";
@@ -112,7 +136,8 @@ std::string HostileSandbox::ErrorsSoFar() const {
 }
 
 HostileOutcome HostileSandbox::Update(const std::vector<std::string>& extra,
-                                      const std::function<void()>& whileRunning) const {
+                                      const std::function<void()>& whileRunning,
+                                      const std::function<bool()>& loopGuard) const {
   // The run may write its two folders and its runtime folder; the test writes below
   // "private".
   std::vector<std::string> allowed = {home_, game_, dir_ / "run", dir_ / kPrivate};
@@ -134,7 +159,7 @@ HostileOutcome HostileSandbox::Update(const std::vector<std::string>& extra,
     pid = SpawnProgram(argv, "/dev/null", errorsPath);
   }
   if (pid > 0 && whileRunning) whileRunning();
-  outcome.exitCode = WaitProgram(pid);
+  outcome.exitCode = WaitGuarded(pid, loopGuard, &outcome.stoppedByGuard);
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::string rss;
   ReadWholeFile(rssPath, &rss);
@@ -183,6 +208,7 @@ void ExpectCleanFailure(const HostileSandbox& sandbox, const std::string& name,
                         const HostileOutcome& outcome, const std::string& detail,
                         const std::vector<ReleaseFiles>& allowed) {
   Report(name, outcome);
+  EXPECT_FALSE(outcome.stoppedByGuard) << "killed by the loop guard; it would not have ended";
   EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
   EXPECT_NE(outcome.box.find("Update error. Please try again."), std::string::npos) << outcome.errors;
   EXPECT_NE(outcome.box.find(detail), std::string::npos) << outcome.box;

@@ -25,6 +25,7 @@ struct HostileOutcome {
   int64_t peakRssKiB = 0;
   double seconds = 0;
   std::vector<std::string> outsideChanges;  // TreeSnapshot lines outside the allowed folders
+  bool stoppedByGuard = false;              // the run's loop guard ended it
 };
 
 // The generous bound on the launcher's peak memory under any hostile input.
@@ -51,9 +52,12 @@ class HostileSandbox {
   void AllowWrites(const std::string& path) { alsoAllowed_.push_back(path); }
 
   // vhtctl update --home … --game-path … --yes, watched as described above;
-  // `whileRunning` (may be empty) runs once the child has started.
+  // `whileRunning` (may be empty) runs once the child has started. `loopGuard` (may be
+  // empty) is asked while vhtctl runs; once it says yes, vhtctl is killed, so that a
+  // run that would never end fails instead.
   HostileOutcome Update(const std::vector<std::string>& extra = {},
-                        const std::function<void()>& whileRunning = {}) const;
+                        const std::function<void()>& whileRunning = {},
+                        const std::function<bool()>& loopGuard = {}) const;
   // What vhtctl wrote on stderr so far in the current or last run.
   std::string ErrorsSoFar() const;
 

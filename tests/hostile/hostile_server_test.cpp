@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -78,6 +79,9 @@ struct ServerCase {
   const char* name;
   std::function<void(HostileServerTest&)> turn;
   std::string detail;  // what the error box must say; empty: the launcher copes and installs
+  // When set, requests for TARN.exe stay within this many, and the streamed answers
+  // within this many KiB.
+  size_t mostFileRequests = 0;
 };
 
 // CTest names the cases by this.
@@ -132,6 +136,14 @@ const ServerCase kServerCases[] = {
      },
      // Which of its 32 MiB chunks fails last varies.
      "incomplete:"},
+    // Each attempt ends short however little it brought; after three the file fails.
+    {"MapClaims5GiBAndEveryAnswerIsThe1KiBFile",
+     [](HostileServerTest& t) {
+       t.EditServed("game/version_map.txt",
+                    [](Json::Value& map) { map["TARN.exe"]["size"] = Json::Int64(int64_t{5} << 30); });
+       AnswerAs(t, "game/TARN.exe", "norange");
+     },
+     "incomplete:1024-5368709119(TARN.exe)", 8},
     {"Sends10GiBForA1KiBFile", [](HostileServerTest& t) { AnswerAs(t, "game/TARN.exe", "endless"); },
      "check md5 error(TARN.exe)"},
     // The launcher takes only the bytes it asked for and checks them.
@@ -159,11 +171,28 @@ const ServerCase kServerCases[] = {
      "Request Failed:Maximum file size exceeded(version_map.txt"},
 };
 
+size_t RequestsFor(const test::FaultServer& server, const std::string& path) {
+  size_t count = 0;
+  for (const test::RecordedRequest& r : server.Requests()) count += r.target.find(path) != std::string::npos;
+  return count;
+}
+
+// Far more requests than any case needs: a run that gets here would never end.
+constexpr size_t kLoopGuardRequests = 500;
+
 TEST_P(HostileServerCaseTest, EndsWithAClearErrorAndInstallsNothing) {
   const ServerCase& c = GetParam();
   ServeRelease1();
   c.turn(*this);
-  const test::HostileOutcome outcome = sandbox.Update();
+  const test::HostileOutcome outcome =
+      sandbox.Update({}, {}, [this] { return server.Requests().size() > kLoopGuardRequests; });
+  if (c.mostFileRequests > 0) {
+    const size_t requests = RequestsFor(server, "TARN.exe");
+    std::printf("[hostile] %s: %zu requests for TARN.exe, %lld bytes sent\n", c.name, requests,
+                static_cast<long long>(server.StreamedBytes()));
+    EXPECT_LE(requests, c.mostFileRequests);
+    EXPECT_LE(server.StreamedBytes(), static_cast<int64_t>(c.mostFileRequests) << 10);
+  }
   if (c.detail.empty()) return ExpectInstalled(c.name, outcome, kRelease1);
   ExpectRefused(c.name, outcome, c.detail, {kRelease1});
   // Whatever the hostile answers left in the launcher folder (resume records, partial
@@ -180,12 +209,6 @@ INSTANTIATE_TEST_SUITE_P(Server, HostileServerCaseTest, testing::ValuesIn(kServe
 // patch list is hostile. Neither may install a byte the map does not name: a broken
 // patch list means whole files, and a patch whose result differs from the map makes
 // the launcher fetch that file whole. The update then completes with release 2.
-size_t RequestsFor(const test::FaultServer& server, const std::string& path) {
-  size_t count = 0;
-  for (const test::RecordedRequest& r : server.Requests()) count += r.target.find(path) != std::string::npos;
-  return count;
-}
-
 TEST_F(HostileServerTest, APatchThatDecodesToAnotherFileIsReplacedByTheWholeFile) {
   ServeRelease1();
   ASSERT_EQ(sandbox.Update().exitCode, 0);

@@ -1,8 +1,8 @@
 // Faults of the transfer layer found by review, each pinned by a test: a failed file
-// that keeps its descriptors, servers that ignore ranges, targets named like resume
-// records, files reported before they are flushed, empty files, redirects from https to
-// http, and a pump that holds finished slots or the worker. Also how many transfers run
-// at once.
+// that keeps its descriptors, servers that ignore ranges (and that answer short), targets
+// named like resume records, files reported before they are flushed, empty files,
+// redirects from https to http, and a pump that holds finished slots or the worker. Also
+// how many transfers run at once.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <mutex>
 
 #include "base/file_util.h"
@@ -122,6 +123,70 @@ TEST_F(TransferFaultsTest, AServerThatIgnoresRangesSendsEachFileAboutOnce) {
     // A request whose answer is not used is stopped at once: what the kernel's buffers
     // took before the stop is all it costs.
     EXPECT_LE(servers.faults.StreamedBytes() - sentBefore, c.size + 8 * kMiB);
+  }
+}
+
+// A server that ignores ranges and answers with less than the file's size: each attempt
+// that ends short counts, so the file fails after three attempts on each base URL
+// instead of being asked for again for ever; a link that drops one answer still
+// delivers the file. A loop guard ends the test if the requests never stop.
+TEST_F(TransferFaultsTest, AServerThatKeepsAnsweringShortEndsAfterItsAttempts) {
+  constexpr int64_t kClaimed = int64_t{5} << 30;
+  constexpr size_t kLoopGuard = 200;
+  struct Case {
+    const char* name;
+    const char* mode;
+    int64_t served;   // the file's real size
+    int64_t claimed;  // the size the download is asked for
+    bool withDigest;
+    int32_t code;
+    std::string message;
+  };
+  const Case cases[] = {
+      // The ranges fall back to one from the file's start, then to one from byte 1024.
+      {"1 KiB for 5 GiB, digest", "norange", 1024, kClaimed, true, -1, "incomplete:1024-5368709119"},
+      {"1 KiB for 5 GiB, no digest", "norange", 1024, kClaimed, false, -1, "incomplete:1024-5368709119"},
+      {"the first answer cut off", "norange-drop-once", 5 * kMiB, 5 * kMiB, true, 0, ""},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "shortly" + std::to_string(++round) + ".bin";
+    const std::string content = PseudoRandomBytes(c.served, 60 + round);
+    const std::string md5 = servers.Publish("s/" + name, content);
+    const std::string mode = c.mode + std::string(".") + std::to_string(round);
+    const std::vector<std::string> modes = {mode + "a", mode + "b"};
+    const size_t requestsBefore = servers.faults.Requests().size();
+    auto requestsSince = [&] { return servers.faults.Requests().size() - requestsBefore; };
+    const int64_t sentBefore = servers.faults.StreamedBytes();
+    ManagerHarness h(dir);
+    h.manager.SetActiveBaseUrls({servers.faults.Url(modes[0]), servers.faults.Url(modes[1])});
+    h.Download("s/" + name, Local(name), c.withDigest ? md5 : "", c.claimed);
+    const bool ended = h.PumpUntil([&] { return !h.finished.empty() || requestsSince() > kLoopGuard; }, 120);
+    const size_t requests = requestsSince();
+    const int64_t sent = servers.faults.StreamedBytes() - sentBefore;
+    std::printf("[short answers] %s: %zu requests, %lld bytes sent\n", c.name, requests,
+                static_cast<long long>(sent));
+    ASSERT_TRUE(ended) << "no end within 120 s";
+    ASSERT_EQ(h.finished.size(), 1u) << "still asking after " << requests << " requests";
+    EXPECT_EQ(h.finished[0].code, c.code) << h.finished[0].message;
+    EXPECT_EQ(h.finished[0].message, c.message);
+    if (c.code == 0) {
+      EXPECT_TRUE(LocalContent(name) == content);
+      EXPECT_LE(requests, 3u);
+      EXPECT_EQ(servers.faults.CountRequests(modes[1]), 0u);
+      continue;
+    }
+    // Three attempts on the second base URL; on the first, also the ranges dropped when
+    // the server was seen ignoring them (one per transfer slot at most).
+    EXPECT_EQ(servers.faults.CountRequests(modes[1]), 3u);
+    EXPECT_GE(servers.faults.CountRequests(modes[0]), 3u);
+    EXPECT_LE(servers.faults.CountRequests(modes[0]), 3u + static_cast<size_t>(h.manager.MaxTransfers()));
+    EXPECT_LE(sent, static_cast<int64_t>(requests) * c.served);
+    // The record keeps what arrived for the next run.
+    if (c.withDigest) {
+      EXPECT_TRUE(FileExists(ResumePath(Local(name))));
+    }
   }
 }
 

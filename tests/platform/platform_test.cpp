@@ -1,7 +1,9 @@
 // The Linux platform layer: machine facts, per-user locks and message endpoints
-// across processes, process start with argument vectors, disk facts, autostart.
+// across processes, process start with argument vectors, disk facts, autostart, stop
+// signals handed to a thread.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +26,7 @@
 #include "platform/machine_info.h"
 #include "platform/message_endpoint.h"
 #include "platform/process.h"
+#include "platform/stop_signals.h"
 #include "platform/user_folders.h"
 #include "support/endpoint_peers.h"
 #include "support/fault_env.h"
@@ -234,6 +237,57 @@ TEST_F(PlatformTest, AnEndpointThatStoppedAcceptingIsNotLiveAndDoesNotBlock) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   for (int fd : queued) ::close(fd);
   ::close(listener);
+}
+
+volatile sig_atomic_t seenByOldHandler = 0;
+void OldHandler(int signal) { seenByOldHandler = signal; }
+
+struct SignalAction {
+  int signal;
+  void (*before)(int);  // the handling in place before the watch
+};
+
+// Each stop signal reaches the callback on the watcher's thread, once, and the process
+// goes on. A signal ignored from the start stays ignored; once the watch ends, the
+// handling found before is back.
+TEST(StopSignalsTest, EachSignalReachesTheCallbackOnceAndTheOldHandlingComesBack) {
+  const SignalAction cases[] = {{SIGTERM, &OldHandler}, {SIGHUP, &OldHandler}, {SIGINT, &OldHandler},
+                                {SIGHUP, SIG_IGN}};
+  for (const SignalAction& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + (c.before == SIG_IGN ? " ignored before" : ""));
+    struct sigaction before {};
+    before.sa_handler = c.before;
+    ASSERT_EQ(::sigaction(c.signal, &before, nullptr), 0);
+    std::mutex mutex;
+    std::condition_variable called;
+    int calls = 0;
+    std::thread::id callerThread;
+    {
+      StopSignals watch([&] {
+        std::lock_guard lock(mutex);
+        ++calls;
+        callerThread = std::this_thread::get_id();
+        called.notify_all();
+      });
+      ASSERT_TRUE(watch.IsWatching());
+      struct sigaction now {};
+      ASSERT_EQ(::sigaction(c.signal, nullptr, &now), 0);
+      if (c.before == SIG_IGN) {
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        continue;
+      }
+      ASSERT_EQ(::raise(c.signal), 0);
+      std::unique_lock lock(mutex);
+      EXPECT_TRUE(called.wait_for(lock, std::chrono::seconds(30), [&] { return calls > 0; }));
+      EXPECT_EQ(calls, 1);
+      EXPECT_NE(callerThread, std::this_thread::get_id());
+      EXPECT_EQ(seenByOldHandler, 0);
+    }
+    ASSERT_EQ(::raise(c.signal), 0);
+    EXPECT_EQ(seenByOldHandler, c.signal);
+    seenByOldHandler = 0;
+  }
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
 }
 
 }  // namespace

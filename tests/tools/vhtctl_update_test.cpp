@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,33 +169,50 @@ TEST_F(VhtctlUpdateTest, ANewLauncherTakesTheLaunchersPlaceOnceVhtctlHasExited) 
   }
 }
 
+// A kill, or the terminal going away, stops the run in order; the next run asks only for
+// what the resume record still lists.
 TEST_F(VhtctlUpdateTest, StopSignalDuringADownloadKeepsTheResumeRecordForTheNextRun) {
-  const test::ReleaseFiles files = {{"big.pak", test::PseudoRandomBytes(24 << 20, 3)},
+  const int64_t size = 24 << 20;
+  const test::ReleaseFiles files = {{"big.pak", test::PseudoRandomBytes(size, 3)},
                                     {"small.bin", test::PseudoRandomBytes(1000, 4)}};
   test::ServeGameRelease(nginx, files, kVersion);
-  // The launcher's own speed limit keeps the download going while the signal comes.
-  dir.Write("launcher/save/EnvConfig.json", R"({"downloadLimit": true, "downloadSpeed": 1000})");
-  pid_t pid = Start({});
-  ASSERT_GT(pid, 0);
-  const std::string record = net::ResumePath(dir / "launcher/update/big.pak");
-  auto progressed = [&] {
-    Json::Value resume;
-    return ReadJsonFile(record, &resume) && resume["infoList"][0]["begin"].asInt64() > 0;
-  };
-  const bool started = test::WaitUntil(progressed);
-  ::kill(pid, SIGTERM);
-  ASSERT_TRUE(started) << Errors();
-  EXPECT_EQ(test::WaitProgram(pid), 130);
-  EXPECT_NE(Errors().find("vhtctl update: stopped; run the same command to continue\n"),
-            std::string::npos)
-      << Errors();
-  EXPECT_TRUE(progressed());
-  EXPECT_FALSE(FileExists(dir / "game folder/big.pak"));
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    MakeLauncherFolder(signal == SIGTERM ? "launcher" : "launcher 2");
+    std::filesystem::remove_all(game);
+    // The launcher's own speed limit keeps the download going while the signal comes.
+    dir.Write(home.substr(dir.path().size() + 1) + "/save/EnvConfig.json",
+              R"({"downloadLimit": true, "downloadSpeed": 1000})");
+    RemoveFile(dir / "err.txt");
+    pid_t pid = Start({});
+    ASSERT_GT(pid, 0);
+    const std::string record = net::ResumePath(home + "/update/big.pak");
+    auto recordedBegin = [&] {
+      Json::Value resume;
+      return ReadJsonFile(record, &resume) ? resume["infoList"][0]["begin"].asInt64() : int64_t{0};
+    };
+    const bool started = test::WaitUntil([&] { return recordedBegin() > 0; });
+    ::kill(pid, signal);
+    ASSERT_TRUE(started) << Errors();
+    EXPECT_EQ(test::WaitProgram(pid), 130);
+    EXPECT_NE(Errors().find("vhtctl update: stopped; run the same command to continue\n"),
+              std::string::npos)
+        << Errors();
+    const int64_t resumeAt = recordedBegin();
+    EXPECT_GT(resumeAt, 0);
+    EXPECT_FALSE(FileExists(game + "/big.pak"));
 
-  dir.Write("launcher/save/EnvConfig.json", R"({"downloadLimit": false})");
-  ASSERT_EQ(Run({}), 0) << Errors();
-  ExpectInstalled(files);
-  EXPECT_FALSE(FileExists(record));
+    const size_t logged = nginx.SettledAccessLog().size();
+    dir.Write(home.substr(dir.path().size() + 1) + "/save/EnvConfig.json", R"({"downloadLimit": false})");
+    ASSERT_EQ(Run({}), 0) << Errors();
+    ExpectInstalled(files);
+    EXPECT_FALSE(FileExists(record));
+    const std::vector<test::AccessLogEntry> log = nginx.SettledAccessLog();
+    for (size_t i = logged; i < log.size(); ++i) {
+      if (log[i].path.find("big.pak") == std::string::npos) continue;
+      EXPECT_EQ(log[i].range, "bytes=" + std::to_string(resumeAt) + "-" + std::to_string(size - 1));
+    }
+  }
 }
 
 TEST_F(VhtctlUpdateTest, BadUsageExitsTwoAndTouchesNothing) {

@@ -1,11 +1,13 @@
 // The main window on the real resource pack, offscreen, with the context in a temporary
 // launcher folder and no pipeline running: the message table as the window answers it
 // (the game button and the asset pages follow the published view, progress reaches the
-// shown page, a pause changes both), the close request and its options, the endpoint
-// through which a second start and the game reach the window, and pictures of the
-// window in four languages for a person to look at.
+// shown page, a pause changes both), the close request and its options, the exit a
+// signal or the session's end asks for, the endpoint through which a second start and
+// the game reach the window, and pictures of the window in four languages for a person
+// to look at.
 #include <QTest>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -41,6 +44,7 @@
 #include "ui/dialogs/box_requests.h"
 #include "ui/dialogs/msg_box.h"
 #include "ui/dialogs/options_box.h"
+#include "ui/entry/exit_requests.h"
 #include "ui/main/common_texts.h"
 #include "ui/launcher_ui_fixture.h"
 #include "ui/main/main_form.h"
@@ -402,6 +406,37 @@ TEST_F(MainFormTest, ClosingDuringADownloadAsksWithCancelInFront) {
   Click(box, "btn_yes");
   Drain();
   EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<MainForm>() == nullptr; }));
+}
+
+// A kill, a hang-up, an interrupt or the session's end (the application asked to quit)
+// closes the window as the tray menu's exit does, even during a download with "close to
+// the tray" chosen: nothing asks, nothing hides.
+TEST_F(MainFormTest, ASignalOrTheSessionsEndExitsWithoutAsking) {
+  struct Case {
+    const char* name;
+    std::function<void()> request;
+  };
+  const Case cases[] = {
+      {"SIGTERM", [] { ::raise(SIGTERM); }},
+      {"SIGHUP", [] { ::raise(SIGHUP); }},
+      {"SIGINT", [] { ::raise(SIGINT); }},
+      {"the session ends",
+       [] {
+         QEvent quit(QEvent::Quit);
+         QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeContext(false, R"({"closeToHide": true})");
+    ExitRequests requests(*context);
+    MainForm* form = Open();
+    Publish(form, State(StateType::kDownloadFiles, true));
+    c.request();
+    EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<MainForm>() == nullptr; }));
+    EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
+    EXPECT_TRUE(context->exitRequested);
+  }
 }
 
 TEST_F(MainFormTest, SecondStartBringsTheHiddenWindowBack) {

@@ -7,8 +7,9 @@
 // chosen language and are answered (no, or yes with --yes); a progress line is drawn.
 // Exit 0 when the game stage rests in the idle state or the pre-download is complete
 // (or nothing is offered), 1 with the error's detail line when the game stage ends in
-// the exception state or the pre-download fails, 2 on bad usage, 130 when SIGINT or
-// SIGTERM stopped it (resume records and the apply list are kept).
+// the exception state or the pre-download fails, 2 on bad usage, 130 when SIGINT,
+// SIGTERM or SIGHUP stopped it (resume records and the apply list are kept, and the exit
+// work is done as the launcher does it).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,8 +23,8 @@
 #include "console_prompter.h"
 #include "context/launcher_context.h"
 #include "language_texts.h"
+#include "platform/stop_signals.h"
 #include "progress_line.h"
-#include "stop_signals.h"
 #include "update_run.h"
 
 namespace vht::vhtctl {
@@ -113,9 +114,8 @@ int RunOnUiThread(const Options& options, const LanguageTexts& texts, WorkerLoop
   UpdateRun run(context, loop, progress, options.goal, options.play, options.restSeconds);
   // The running game's questions about the pre-download are answered as the launcher does.
   GameQuestionDesk gameQuestions(context);
-  StopSignals signals([&run](int) {
-    run.Finish(kExitStopped, "stopped; run the same command to continue");
-  });
+  platform::StopSignals signals(
+      [&run] { run.Finish(kExitStopped, "stopped; run the same command to continue"); });
   if (!run.Start()) return Fail(options.goal, kExitFailed, "the worker thread did not start");
   run.RunUntilFinished();
   run.Stop();

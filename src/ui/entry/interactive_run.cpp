@@ -1,7 +1,8 @@
 // The interactive run of the launcher with its windows: the toolkit on the process's
 // first thread, the context, the worker with the pipeline, the boxes as the context's
-// prompter and the main window; when the window has closed, the shut-down in order:
-// the download log, the worker, then the replacer for what an update left.
+// prompter and the main window; when the window has closed — by the player, or by a
+// kill, a hang-up or the session's end — the shut-down in order: the download log, the
+// worker, then the replacer for what an update left.
 #include <QApplication>
 #include <QTimer>
 
@@ -25,6 +26,7 @@
 #include "system/fonts/builtin_fonts.h"
 #include "ui/dialogs/box_prompter.h"
 #include "ui/dialogs/box_requests.h"
+#include "ui/entry/exit_requests.h"
 #include "ui/main/common_texts.h"
 #include "ui/main/main_form.h"
 #include "update/self_replacement.h"
@@ -133,6 +135,9 @@ void RunMainWindow(LauncherContext& context, const PipelinePoster& poster) {
 }
 
 int RunWindows(LauncherContext& context) {
+  // Kept to the end, so that a second signal (logind follows SIGTERM with SIGHUP) cannot
+  // cut the exit work short.
+  ui::ExitRequests exitRequests(context);
   ui::BoxPrompter prompter;
   context.SetPrompter(&prompter);
   TrackMessageBoxes(context);
@@ -142,7 +147,6 @@ int RunWindows(LauncherContext& context) {
   host.Start(/*held=*/true);
   RunMainWindow(context, host.Poster());
 
-  context.SaveDownloadLog();
   host.Stop();
   // Only now: the worker may ask the player until it has stopped.
   context.SetPrompter(nullptr);

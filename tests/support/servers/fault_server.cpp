@@ -272,8 +272,10 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
     response.set_redirect(mode == "redirect" ? "/ok/" + file : "ftp://127.0.0.1:1/" + file);
     return;
   }
-  const bool servesFile = mode == "ok" || mode == "wrong" || mode == "drop-once" ||
-                          mode == "short" || mode == "slow" || mode == "norange";
+  const bool ignoresRange = mode == "norange" || mode == "norange-drop-once";
+  const bool dropsOnce = mode == "drop-once" || mode == "norange-drop-once";
+  const bool servesFile = mode == "ok" || mode == "wrong" || mode == "short" || mode == "slow" ||
+                          ignoresRange || dropsOnce;
   int64_t size = SizeOf(local);
   if (!servesFile || size < 0) {
     TakeRange(request, 0);
@@ -282,7 +284,7 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
   }
   Span span = TakeRange(request, static_cast<size_t>(size));
   if (mode == "short") span.length /= 2;
-  if (mode == "norange") span = {0, static_cast<size_t>(size)};
+  if (ignoresRange) span = {0, static_cast<size_t>(size)};
   auto body = std::make_shared<std::string>();
   if (!ReadSpan(local, span, body.get())) {
     response.status = 500;
@@ -291,15 +293,15 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
   if (mode == "wrong") {
     for (char& c : *body) c = static_cast<char>(~c);
   }
-  if (mode == "norange") {
+  if (ignoresRange) {
     response.status = 200;
   } else {
     MarkPartial(request, response, span, static_cast<size_t>(size));
   }
 
-  bool drop = mode == "drop-once" && FirstRequestFor(path);
+  bool drop = dropsOnce && FirstRequestFor(path);
   bool trickle = mode == "slow";
-  if (drop || trickle || mode == "norange") {
+  if (drop || trickle || ignoresRange) {
     size_t limit = drop ? body->size() / 2 : body->size();
     response.set_content_provider(
         body->size(), "application/octet-stream",

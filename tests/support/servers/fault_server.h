@@ -14,6 +14,8 @@
 //   /slow/<file>         the file trickled at about 256 KiB/s
 //   /norange/<file>      the whole file with 200 whatever range was asked, streamed in
 //                        pieces so that a client that stops early is not sent the rest
+//   /norange-drop-once/<file>  as norange, but the first request for a path gets half
+//                        the file, then the connection closes
 //   /redirect/<file>     302 to /ok/<file>
 //   /redirect-ftp/...    302 to an ftp:// address
 //   /track/json_track, /v1/adjust   report endpoints answering "{}"

@@ -1,21 +1,25 @@
-#include "stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <system_error>
 
-namespace vht::vhtctl {
+namespace vht::platform {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Written by the destructor: the watcher ends.
 constexpr unsigned char kEndWatch = 0;
 
+// Of the one watching instance.
 volatile sig_atomic_t signalPipe = -1;
+struct sigaction previousActions[std::size(kStopSignals)];
 
+// write() is async-signal-safe; errno is kept for the code the signal interrupted.
 void OnSignal(int signal) {
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(signal);
@@ -23,16 +27,9 @@ void OnSignal(int signal) {
   errno = saved;
 }
 
-void SetHandlers(void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
-}
-
 }  // namespace
 
-StopSignals::StopSignals(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
+StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
   // Close-on-exec: the game and the replacer never hold the pipe.
   if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
   try {
@@ -41,12 +38,23 @@ StopSignals::StopSignals(std::function<void(int)> onSignal) : onSignal_(std::mov
     return;
   }
   signalPipe = pipe_[1];
-  SetHandlers(&OnSignal);
+  struct sigaction action {};
+  action.sa_handler = &OnSignal;
+  sigemptyset(&action.sa_mask);
+  // A blocking call the signal interrupts goes on rather than failing with EINTR.
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], nullptr, &previousActions[i]);
+    // A signal ignored from the start (nohup) stays ignored.
+    if (previousActions[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
+  }
 }
 
 StopSignals::~StopSignals() {
   if (watcher_.joinable()) {
-    SetHandlers(SIG_DFL);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      sigaction(kStopSignals[i], &previousActions[i], nullptr);
+    }
     signalPipe = -1;
     (void)!::write(pipe_[1], &kEndWatch, 1);
     watcher_.join();
@@ -62,8 +70,8 @@ void StopSignals::Watch() {
     const ssize_t got = ::read(pipe_[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got != 1 || byte == kEndWatch) return;
-    onSignal_(byte);
+    onStop_();
   }
 }
 
-}  // namespace vht::vhtctl
+}  // namespace vht::platform
