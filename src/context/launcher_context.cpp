@@ -185,6 +185,20 @@ SettingsChanges LauncherContext::ApplySettings(const UserSettings& edited) {
   return changes;
 }
 
+void LauncherContext::StoreCloseToHide(bool closeToHide) {
+  StoreAndSave([closeToHide](UserSettings& settings) { settings.closeToHide = closeToHide; });
+}
+
+void LauncherContext::StoreGamePath(const std::string& folder) {
+  StoreAndSave([&folder](UserSettings& settings) { settings.gamePath = folder; });
+}
+
+void LauncherContext::StoreAndSave(const std::function<void(UserSettings&)>& change) {
+  std::lock_guard lock(settingsMutex_);
+  change(settings_);
+  SaveUserSettings();
+}
+
 void LauncherContext::SetSettingsListener(SettingsListener listener) {
   settingsListener_ = std::move(listener);
 }

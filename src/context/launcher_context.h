@@ -10,7 +10,8 @@
 //   goes through PublishPipeline() / Pipeline(), a snapshot swapped under a lock.
 // - `ui`: the UI thread only.
 // - the settings: behind a lock; read with SettingsSnapshot(), changed with
-//   ApplySettings() on the UI thread. The download log: behind its own lock.
+//   ApplySettings() and the two Store…() writers on the UI thread. The download log:
+//   behind its own lock.
 // - the atomics and the game-window list below: any thread.
 #pragma once
 
@@ -180,6 +181,11 @@ class LauncherContext {
   // saves, and tells the settings listener. UI thread.
   SettingsChanges ApplySettings(const UserSettings& edited);
   void SetSettingsListener(SettingsListener listener);
+  // The two writers besides ApplySettings, for the close question's answer and a game
+  // folder chosen in a dialog: they store and save the one value and tell nobody, so
+  // no settings report goes out. UI thread.
+  void StoreCloseToHide(bool closeToHide);
+  void StoreGamePath(const std::string& folder);
   // The code of the language file the windows loaded ("zh_CN" until they load one).
   void SetUiLanguageCode(const std::string& code);
   std::string UiLanguageCode() const;
@@ -234,6 +240,7 @@ class LauncherContext {
  private:
   bool LoadUserSettings();
   void SaveUserSettings() const;  // callers hold settingsMutex_ or run before the worker
+  void StoreAndSave(const std::function<void(UserSettings&)>& change);
   bool LoadDownloadLog();
   void LoadEnvironment();
   bool LoadInstallPackageType();

@@ -1,6 +1,7 @@
 #include "context/net_environment.h"
 
 #include "context/deployment.h"
+#include "context/game_version.h"
 #include "context/window_messages.h"
 #include "platform/disk_space.h"
 #include "system/game_process.h"
@@ -23,7 +24,10 @@ net::LauncherFacts CurrentLauncherFacts(LauncherContext& context) {
   facts.downloadSpeedSetting = settings.downloadSpeed;
   int64_t freeBytes = platform::FreeDiskSpace(settings.gamePath);
   facts.freeGameDiskGiB = freeBytes > 0 ? static_cast<double>(freeBytes) / 1073741824.0 : 0.0;
-  facts.preDownloadMatches = !fields.preDownload.version.empty();
+  // The idle check keeps the last next release it saw, newer or not; only one newer
+  // than the installed game, and not past the server's current one, counts.
+  facts.preDownloadMatches = CompareGameVersions(fields.preDownload.version, fields.localGameVersion,
+                                                 fields.remoteGameVersion) == 1;
   facts.gameRunning = system::IsGameRunning();
   return facts;
 }

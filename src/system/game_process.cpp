@@ -24,8 +24,10 @@ std::vector<std::string_view> SplitAtUnderscores(std::string_view text) {
 }
 
 // Whether `version` is F1_F2_F3 with F1 a decimal number of at least 10077. A first part
-// that is not purely decimal digits counts as an older build.
+// that is not purely decimal digits counts as an older build; a game whose map names no
+// version counts as a current one, since only a version that is there is looked at.
 bool ExpectsPlatformTail(const std::string& version) {
+  if (version.empty()) return true;
   std::vector<std::string_view> parts = SplitAtUnderscores(version);
   if (parts.size() != 3 || parts[0].empty()) return false;
   uint64_t build = 0;

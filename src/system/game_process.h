@@ -23,7 +23,7 @@ int32_t CollectFreeGameSlots(std::vector<int32_t>* slots);
 struct GameLaunch {
   std::string gamePath;          // the game folder as stored; also the working folder
   std::string firstArgument;     // digest of the game's version map; empty gives "empty"
-  std::string localGameVersion;  // F1_F2_F3; from F1 = 10077 on, the platform tail follows
+  std::string localGameVersion;  // F1_F2_F3; empty or from F1 = 10077 on, the platform tail follows
   std::string platformWord = "win";
   int32_t slot = 0;
   std::string windowsRunner;  // runs a Windows build of the game (e.g. "wine"); may be empty
@@ -32,7 +32,7 @@ struct GameLaunch {
 // The game folder joined with "TARN.exe".
 std::string GameExecutablePath(const std::string& gamePath);
 // The arguments after the executable: the first argument, then for versions from
-// 10077_x_y on the platform word and "<slot>|<limit>".
+// 10077_x_y on, and when the version is empty, the platform word and "<slot>|<limit>".
 std::vector<std::string> GameArguments(const GameLaunch& launch);
 
 enum GameStartCode : int32_t {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/desktop_windows.h"
 #include "platform/message_endpoint.h"
 
 namespace vht::system {
@@ -56,15 +57,24 @@ std::vector<int64_t> GameWindowList::IdsRefreshedWhenEmpty() {
 }
 
 int GameWindowList::PostToGameWindows(uint32_t message, uint64_t wParam, int64_t lParam) {
+  const std::vector<int64_t> ids = IdsRefreshedWhenEmpty();
+  if (ids.empty()) {
+    return platform::SendWindowMessage(platform::FindWindowOfClass(kFallbackGameWindowClass), message, wParam,
+                                       lParam)
+               ? 1
+               : 0;
+  }
   int reached = 0;
-  for (int64_t id : IdsRefreshedWhenEmpty()) {
+  for (int64_t id : ids) {
     if (SendToWindow(id, message, wParam, lParam)) ++reached;
   }
   return reached;
 }
 
 bool GameWindowList::ActivateGameWindow(uint32_t raiseMessage) {
-  for (int64_t id : IdsRefreshedWhenEmpty()) {
+  const std::vector<int64_t> ids = IdsRefreshedWhenEmpty();
+  if (ids.empty()) return platform::ActivateWindow(platform::FindWindowOfClass(kFallbackGameWindowClass));
+  for (int64_t id : ids) {
     if (SendToWindow(id, raiseMessage, 0, 0)) return true;
   }
   return false;

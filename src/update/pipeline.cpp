@@ -7,6 +7,7 @@
 #include "base/thread_registry.h"
 #include "base/tick.h"
 #include "context/local_files.h"
+#include "context/pipeline_status.h"
 #include "context/pre_download_view.h"
 #include "update/installed_versions.h"
 #include "update/states/enter_game_state.h"
@@ -188,6 +189,8 @@ void Pipeline::StopPreDownloadForUpdate() {
 }
 
 bool Pipeline::IsUpdateBusyNow() const { return IsUpdateBusy(SummaryOf(current_.get())); }
+
+bool Pipeline::IsBusy() const { return IsPipelineBusy(SummaryOf(current_.get())); }
 
 bool Pipeline::ConfirmPreDownload(bool inDialog) {
   if (IsUpdateBusyNow()) return false;

@@ -107,6 +107,9 @@ class Pipeline {
   // pauses or continues its transfers, or starts it again once it has stopped.
   bool ConfirmPreDownload(bool inDialog);
   bool TogglePreDownloadPause();
+  // The windows' busy test (context/pipeline_status.h) on the current state as it is
+  // now, which the published view may not show yet.
+  bool IsBusy() const;
   // While the chain rests in the idle state: asks now whether a next release can be
   // pre-downloaded, as its timer would. False when the chain is elsewhere.
   bool LookForNextReleaseNow();

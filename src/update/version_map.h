@@ -1,13 +1,15 @@
 // Version maps: every file of an installation with its MD5 digest and size, plus the
 // installation's version under the special key "version". The same text format
-// serves local maps, the server's maps and patch lists. Also the game-version
-// strings (F1_F2_F3) and their ordering.
+// serves local maps, the server's maps and patch lists. The game-version strings they
+// carry are context/game_version.h's.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "context/game_version.h"
 
 namespace vht {
 
@@ -55,16 +57,5 @@ std::string ReadMapVersion(const std::string& path, const std::string& fallback)
 // up in `update`. `local` is consumed.
 void DiffVersionMaps(VersionMap& local, const VersionMap& remote, VersionMap* update,
                      std::vector<std::string>* deletions);
-
-// Three decimal fields joined by "_".
-bool IsGameVersion(const std::string& version);
-// "F1_F2_F3" as shown to players, e.g. 1020304_7_5 → 1.2.3.4.5.7; anything else unchanged.
-std::string FormatGameVersion(const std::string& version);
-// Whether `candidate` may be taken over as the next release of `local`, given the
-// server's current `remote` version: 1 yes; 0 no candidate; -1 no local version;
-// -2/-3/-4 candidate/local/remote malformed; -5 newer than remote; -6 not newer than
-// local; -7 older than remote.
-int32_t CompareGameVersions(const std::string& candidate, const std::string& local,
-                            const std::string& remote);
 
 }  // namespace vht

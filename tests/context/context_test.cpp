@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "context/launcher_context.h"
+#include "context/net_environment.h"
 #include "context/run_overrides.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"
@@ -149,6 +150,37 @@ TEST_F(ContextTest, ApplySettingsSavesOnlyWhenSomethingChanged) {
   EXPECT_TRUE(SavedJson("EnvConfig.json")["automaticStart"].asBool());
   EXPECT_NE(dir.Read("config/autostart/VHTLauncher.desktop").find(dir.path() + "/launcher"),
             std::string::npos);
+}
+
+// The idle check keeps the last next release it saw; the reports count it as a
+// pre-download of the next release only when it is newer than the installed game and
+// not past the server's current release.
+TEST_F(ContextTest, ReportsCountAPreDownloadOnlyWhenItIsTheNextRelease) {
+  struct Case {
+    const char* next;
+    const char* local;
+    const char* remote;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"", "10077_1_2", "10077_1_2", false},           // none seen
+      {"10077_1_3", "10077_1_2", "10077_1_2", true},   // newer, the server has nothing newer yet
+      {"10077_1_2", "10077_1_2", "10077_1_2", false},  // the installed release itself
+      {"10077_1_1", "10077_1_2", "10077_1_2", false},  // older
+      {"10077_1_3", "10077_1_2", "10077_1_3", true},   // the server's current release
+      {"10077_1_4", "10077_1_2", "10077_1_3", false},  // past the server's current release
+      {"10077_1_3", "", "", false},                    // no game installed
+      {"next", "10077_1_2", "10077_1_2", false},       // not a version
+  };
+  auto started = Started();
+  LauncherContext& context = *started;
+  for (const Case& c : cases) {
+    context.worker.preDownload.version = c.next;
+    context.worker.localGameVersion = c.local;
+    context.worker.remoteGameVersion = c.remote;
+    EXPECT_EQ(CurrentLauncherFacts(context).preDownloadMatches, c.counts)
+        << c.next << " over " << c.local << ", server " << c.remote;
+  }
 }
 
 TEST_F(ContextTest, FoldersHangOffTheBaseFolder) {

@@ -1,14 +1,19 @@
 // The built-in fonts: written into a font folder only when missing, removed again,
 // registered with the toolkit and mapped to the logical families with fallbacks for
-// Arabic and Thai; the anti-alias decision from the command line's text mode.
+// Arabic and Thai; the anti-alias decision from the command line's text mode; a font
+// the launcher does not carry stops the install, and with every font present the
+// start-up writes nothing.
 #include <QFontInfo>
 #include <QRawFont>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "base/file_util.h"
 #include "kit/fonts.h"
 #include "kit/kit_fixture.h"
+#include "support/fault_env.h"
 #include "system/fonts/builtin_fonts.h"
 
 namespace vht::kit::test {
@@ -35,6 +40,39 @@ TEST(BuiltinFontsTest, AWriteFailureStopsTheInstall) {
   vht::test::TempDir dir;
   dir.Write("blocked", "a file where the folder should be");
   EXPECT_FALSE(system::WriteMissingBuiltinFonts(dir / "blocked"));
+}
+
+TEST(BuiltinFontsTest, AFontTheLauncherDoesNotCarryStopsBeforeTheLaterFonts) {
+  vht::test::TempDir dir;
+  const system::FontBytesSource secondMissing = [](size_t index) {
+    return index == 1 ? std::string_view() : std::string_view("font bytes");
+  };
+  EXPECT_FALSE(system::WriteMissingBuiltinFonts(dir / "fonts", secondMissing));
+  const std::vector<std::string> paths = system::BuiltinFontPaths(dir / "fonts");
+  EXPECT_TRUE(FileExists(paths[0]));
+  for (size_t i = 1; i < paths.size(); ++i) EXPECT_FALSE(FileExists(paths[i])) << paths[i];
+}
+
+TEST(BuiltinFontsTest, WithEveryFontPresentTheStartUpWritesNothing) {
+  vht::test::TempDir dir;
+  ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  ASSERT_TRUE(system::WriteMissingBuiltinFonts(dir / "fonts"));
+  vht::test::FaultEnv env;
+  system::FontInstallResult result;
+  {
+    ScopedEnvOverride watched(&env);
+    result = system::InstallBuiltinFonts();
+  }
+  EXPECT_TRUE(result.installed);
+  EXPECT_EQ(result.folder, dir / "fonts");
+  // Folders that exist already are only probed.
+  for (const vht::test::FsCall& call : env.Log()) {
+    using vht::test::FsOp;
+    EXPECT_TRUE(call.op != FsOp::kWrite && call.op != FsOp::kRename && call.op != FsOp::kUnlink &&
+                call.op != FsOp::kChangeMode)
+        << vht::test::Describe(call);
+  }
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(BuiltinFontsTest, TextModeDecidesAntiAliasing) {

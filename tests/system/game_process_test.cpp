@@ -30,7 +30,9 @@ TEST(GameArgumentsTest, TheTailFollowsTheGameVersion) {
     Arguments expected;
   };
   const Case cases[] = {
-      {"", digest, "win", {digest}},
+      // A map without a version: split only when there is one, so the tail follows.
+      {"", digest, "win", {digest, "win", "0|1"}},
+      {"", "", "mac", {"empty", "mac", "0|1"}},
       {"10076_1_2", digest, "win", {digest}},
       {"10077_1_2", digest, "win", {digest, "win", "0|1"}},
       {"1020304_7_5", digest, "win", {digest, "win", "0|1"}},
@@ -126,7 +128,8 @@ TEST_F(GameStartTest, ANativeBuildInstalledWithoutExecuteBitsStillStarts) {
   ASSERT_EQ(::chmod(exe.c_str(), 0640), 0);
   GameStartResult result = StartGame({dir / "game", "feed", "", "win", 0, ""});
   ASSERT_EQ(result.code, kGameStarted) << result.text;
-  EXPECT_EQ(Ran(result), "native\n" + (dir / "game") + "\nfeed\n");
+  // No version known: the platform tail follows the first argument.
+  EXPECT_EQ(Ran(result), "native\n" + (dir / "game") + "\nfeed\nwin\n0|1\n");
   struct stat info {};
   ASSERT_EQ(::stat(exe.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0750u);

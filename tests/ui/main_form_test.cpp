@@ -5,6 +5,8 @@
 // signal or the session's end asks for, the endpoint through which a second start and
 // the game reach the window, and pictures of the window in four languages for a person
 // to look at.
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <signal.h>
@@ -16,11 +18,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "base/env.h"
 #include "base/file_util.h"
+#include "base/json_util.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"
 #include "context/launcher_context.h"
@@ -33,10 +37,12 @@
 #include "kit/resources.h"
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
+#include "net/download_manager.h"
 #include "platform/instance_lock.h"
 #include "platform/message_endpoint.h"
 #include "platform/process.h"
 #include "support/fixed_space_env.h"
+#include "support/on_worker.h"
 #include "support/temp_dir.h"
 #include "system/game_process.h"
 #include "system/game_windows.h"
@@ -48,9 +54,12 @@
 #include "ui/main/common_texts.h"
 #include "ui/launcher_ui_fixture.h"
 #include "ui/main/main_form.h"
+#include "ui/pipeline_pass.h"
 #include "ui/settings/setting_form.h"
 #include "ui/setup/setup_path_form.h"
+#include "update/pipeline.h"
 #include "update/state.h"
+#include "update/states/state_factory.h"
 
 namespace vht::ui {
 namespace {
@@ -91,11 +100,11 @@ class MainFormTest : public ::testing::Test {
     settings.gamePath = dir / "game";
     context->ApplySettings(settings);
   }
-  MainForm* Open(const std::string& language = "en") {
+  MainForm* Open(const std::string& language = "en", PipelinePoster poster = {}) {
     if (!context) MakeContext(false);
     EXPECT_TRUE(kit::Resources::Instance().Start("resources/", "themes/default", language));
     LoadLauncherCommonConfig(*context);
-    auto* form = new MainForm(*context, PipelinePoster());
+    auto* form = new MainForm(*context, poster);
     EXPECT_TRUE(form->Create(nullptr, "Launcher"));
     form->show();
     Drain();
@@ -384,6 +393,56 @@ TEST_F(MainFormTest, TrayChoiceHidesAndIsNotAskedAgain) {
   EXPECT_TRUE(!form->isVisible() || form->isMinimized());
 }
 
+// The close question's answer is stored and saved at once; it is no change of the
+// settings window, so no settings report goes out.
+TEST_F(MainFormTest, TheCloseAnswerIsSavedWithoutASettingsReport) {
+  MakeContext(true);
+  int reports = 0;
+  context->SetSettingsListener([&reports](const SettingsChanges&, const UserSettings&) { ++reports; });
+  MainForm* form = Open();
+  AnswerFirstClose(form, "0");
+  ASSERT_TRUE(DrainUntil([form] { return !form->isVisible() || form->isMinimized(); }));
+  Json::Value saved;
+  ASSERT_TRUE(ParseJson(dir.Read("launcher/save/" + std::string(kUserSettingsFile)), &saved));
+  EXPECT_TRUE(saved["closeToHide"].asBool());
+  EXPECT_EQ(reports, 0);
+}
+
+// A later launch never asks how to close: closing to the tray hides at once, even
+// during a download, and closing to exit while nothing downloads exits at once.
+TEST_F(MainFormTest, ALaterLaunchClosesAsChosenWithoutAsking) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    StateSummary current;
+    bool exits;
+  };
+  const Case cases[] = {
+      {"to the tray during a download", R"({"closeToHide": true})", State(StateType::kDownloadFiles, true), false},
+      {"to exit while idle", R"({"closeToHide": false})", State(StateType::kEnterGame, true), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeContext(false, c.settings);
+    MainForm* form = Open();
+    Publish(form, c.current);
+    Click(form, "btn_close");
+    Drain();
+    EXPECT_EQ(FindOpenWindow<MsgBox>(), nullptr);
+    EXPECT_EQ(FindOpenWindow<OptionsBox>(), nullptr);
+    if (c.exits) {
+      EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<MainForm>() == nullptr; }));
+      EXPECT_TRUE(context->exitRequested);
+    } else {
+      EXPECT_TRUE(DrainUntil([form] { return !form->isVisible() || form->isMinimized(); }));
+      EXPECT_EQ(FindOpenWindow<MainForm>(), form);
+      EXPECT_FALSE(context->exitRequested);
+      form->Close();
+      Drain();
+    }
+  }
+}
+
 TEST_F(MainFormTest, ClosingDuringADownloadAsksWithCancelInFront) {
   MakeContext(false);
   MainForm* form = Open();
@@ -507,6 +566,133 @@ TEST_F(MainFormTest, TheGameIsAnswered) {
     EXPECT_EQ(heard[i].lParam, 0);
   }
   EXPECT_EQ(context->gameWindows.Ids(), std::vector<int64_t>{gameId});
+}
+
+// --- The main window on a real pipeline, which the test puts into the state a case
+// needs on the worker; the window asks it for work through its poster. ---
+
+class MainFormPipelineTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    MakeContext(false);
+    StartWorker();
+    test::OnWorker([this] {
+      pipeline = std::make_unique<Pipeline>(*context, downloads);
+      poster = pipeline->Poster();
+    });
+  }
+  void TearDown() override {
+    for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
+    Drain();
+    test::OnWorker([this] { pipeline.reset(); });
+    MainFormTest::TearDown();
+  }
+
+  // Sets the pipeline's current state on the worker, as a pass would have left it.
+  void Rest(StateType type, Stage stage) {
+    test::OnWorker([&] { pipeline->SetState(MakeState(*pipeline, type, stage, nullptr, false)); });
+  }
+  fixture::PipelinePass CurrentPass() { return fixture::CurrentPass(*pipeline); }
+  const vht::State* CurrentState() {
+    const vht::State* state = nullptr;
+    test::OnWorker([&] { state = pipeline->current(); });
+    return state;
+  }
+  static bool Shown(MainForm* form) { return form->isVisible() && !form->isMinimized(); }
+
+  net::DownloadManager downloads;
+  std::unique_ptr<Pipeline> pipeline;
+  PipelinePoster poster;
+};
+
+// "Show and update" restarts the game stage only from a resting state: during a
+// launcher-stage run it just shows the window; from the idle or the error state of the
+// game stage it starts a game-stage run (entering the game when asked to).
+TEST_F(MainFormPipelineTest, ShowAndUpdateStartsAGameRunOnlyFromARestingState) {
+  struct Case {
+    const char* what;
+    StateType type;
+    Stage stage;
+    int64_t lParam;
+    fixture::PipelinePass after;
+  };
+  const Case cases[] = {
+      {"launcher-stage run", StateType::kPrepare, Stage::kLauncher, 1, {1, false, false}},
+      {"game stage idle", StateType::kEnterGame, Stage::kGame, 1, {1, true, true}},
+      {"game stage error", StateType::kException, Stage::kGame, 0, {1, true, false}},
+  };
+  MainForm* form = Open("en", poster);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::OnWorker([this] { context->worker.autoEnterGame = false; });
+    Rest(c.type, c.stage);
+    form->SendMessage(kMsgHideToTray);
+    Drain();
+    form->SendMessage(kMsgShowMainWindow, 1, c.lParam);
+    EXPECT_TRUE(DrainUntil([form] { return Shown(form); }));
+    EXPECT_EQ(CurrentPass(), c.after);
+  }
+}
+
+// The request is decided on the pipeline the worker has, not on the last view the
+// window saw: a run asked for just before is not replaced by a check.
+TEST_F(MainFormPipelineTest, AShowRequestRightAfterARunStartsNothingMore) {
+  MainForm* form = Open("en", poster);
+  ASSERT_EQ(CurrentPass(), fixture::PipelinePass{});
+  std::promise<void> release;
+  PostTask(kWorkerThread, [held = release.get_future().share()] { held.wait(); });
+  poster.Post([](Pipeline& p) { p.RestartUpdate(false, false); });
+  form->SendMessage(kMsgShowMainWindow, 2, 0);  // the view still shows no state
+  release.set_value();
+  EXPECT_EQ(CurrentPass(), (fixture::PipelinePass{1, true, false}));
+}
+
+// A second launcher start while the pipeline rests brings the hidden window back and
+// leaves the pipeline where it is.
+TEST_F(MainFormPipelineTest, ASecondStartShowsTheWindowWithoutStartingACheck) {
+  MainForm* form = Open("en", poster);
+  ASSERT_TRUE(form->IsListening());
+  Rest(StateType::kEnterGame, Stage::kGame);
+  const vht::State* resting = CurrentState();
+  form->SendMessage(kMsgHideToTray);
+  Drain();
+  ASSERT_FALSE(Shown(form));
+  ASSERT_TRUE(platform::SendFrame(kLauncherInstanceName, {kMsgShowMainWindow, 0, 0, {}}));
+  EXPECT_TRUE(DrainUntil([form] { return Shown(form); }));
+  Drain();
+  EXPECT_EQ(CurrentState(), resting);
+}
+
+// The tray icon's menu item shows the window and starts nothing; a double click on the
+// icon shows it and starts a launcher check when the pipeline rests.
+TEST_F(MainFormPipelineTest, TheTrayMenuShowsTheWindowAndADoubleClickAlsoChecks) {
+  MainForm* form = Open("en", poster);
+  auto* icon = form->findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(icon->contextMenu(), nullptr);
+  const QList<QAction*> items = icon->contextMenu()->actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text(), kit::Resources::Instance().Text("STRING_NOTIFYTRAY_OPEN"));
+  EXPECT_EQ(items[1]->text(), kit::Resources::Instance().Text("STRING_NOTIFYTRAY_EXIT"));
+  Rest(StateType::kEnterGame, Stage::kGame);
+  const vht::State* resting = CurrentState();
+
+  form->SendMessage(kMsgHideToTray);
+  Drain();
+  items[0]->trigger();
+  EXPECT_TRUE(DrainUntil([form] { return Shown(form); }));
+  EXPECT_EQ(CurrentState(), resting);
+
+  form->SendMessage(kMsgHideToTray);
+  Drain();
+  emit icon->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(DrainUntil([form] { return Shown(form); }));
+  EXPECT_EQ(CurrentPass(), (fixture::PipelinePass{1, false, false}));
+
+  items[1]->trigger();
+  EXPECT_TRUE(DrainUntil([] { return FindOpenWindow<MainForm>() == nullptr; }));
+  EXPECT_TRUE(context->exitRequested);
 }
 
 // Pictures for a person to look at: the window as a player sees it at the start, in

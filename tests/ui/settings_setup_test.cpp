@@ -4,6 +4,7 @@
 // the pipeline, the game folder taken at once, the install dialog's space lines and
 // answers, and the exact English texts of the disk-space boxes. The file system's free
 // space comes from a test Env.
+#include "base/json_util.h"
 #include "ui/dialogs/progress_text.h"
 #include "ui/dialogs_fixture.h"
 
@@ -445,6 +446,23 @@ TEST_F(DialogsTest, InstallDialogKeepsAPickedFolderAfterCancel) {
   Drain();
   EXPECT_EQ(setupAnswers, std::vector<int>{0});
   EXPECT_EQ(context.SettingsSnapshot().gamePath, parent + "/Varnholt Game");
+}
+
+// A folder chosen in the install dialog is stored and saved at once; it is no change of
+// the settings window, so no settings report goes out.
+TEST_F(DialogsTest, AFolderChosenInTheInstallDialogIsSavedWithoutASettingsReport) {
+  int reports = 0;
+  context.SetSettingsListener([&reports](const SettingsChanges&, const UserSettings&) { ++reports; });
+  CreateDirectoryTree(dir / "drive");
+  SetupPathForm* form = OpenSetup();
+  ASSERT_NE(form, nullptr);
+  Click(form, "btn_change");
+  AnswerPicker(form, dir / "drive");
+  Json::Value saved;
+  ASSERT_TRUE(ParseJson(dir.Read("save/EnvConfig.json"), &saved));
+  EXPECT_EQ(saved["gamePath"].asString(), dir / "drive/Varnholt Game");
+  EXPECT_EQ(reports, 0);
+  context.SetSettingsListener(nullptr);
 }
 
 TEST_F(DialogsTest, InstallDialogRefusesAFolderWhoseSpaceCannotBeTold) {

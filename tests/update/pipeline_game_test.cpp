@@ -2,18 +2,23 @@
 // into a folder whose path has a space and starts it there with the game's exact
 // argument vector (the platform tail only from version 10077 on); while it runs, the
 // next start is refused with the maximum-instance notice, and once it has exited the
-// game starts again.
+// game starts again. A game that cannot be started is told to the player and still
+// reported as started.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "base/file_util.h"
+#include "base/json_util.h"
 #include "base/md5.h"
 #include "context/local_files.h"
 #include "launcher_run.h"
 #include "platform/process.h"
 #include "served_release.h"
+#include "servers/fault_server.h"
 #include "support/stand_in_game/stand_in_launch.h"
 #include "support/temp_dir.h"
 
@@ -99,6 +104,46 @@ TEST_F(PipelineGameTest, TheGameStartsWithItsArgumentVectorAndIsRefusedWhileItRu
     if (again > 0) EndGame(again);
     EXPECT_EQ(prompter.Asked().size(), 1u);
   }
+}
+
+// The launcher report of a game start, once the tracking endpoint has it; null when
+// none arrived within 30 s.
+Json::Value GameStartReport(const test::FaultServer& tracking) {
+  for (int i = 0; i < 3000; ++i) {
+    for (const test::RecordedRequest& request : tracking.Requests()) {
+      Json::Value doc;
+      if (ParseJson(request.body, &doc) && doc["log_type"] == "qbrolepclauncher" && doc["step"] == "pre_install") {
+        return doc;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Json::Value();
+}
+
+// A Windows build without a runner to start it: the player is told why, and the start
+// is reported as the tracking endpoint always hears of it.
+TEST_F(PipelineGameTest, AGameThatCannotStartIsToldAndStillReported) {
+  test::FaultServer tracking(dir.path());
+  std::string error;
+  ASSERT_TRUE(tracking.Start(&error)) << error;
+  const std::string home = dir / "launcher";
+  test::ServeGameRelease(nginx, {{"TARN.exe", "MZ a Windows program"}}, "10077_1_2");
+  test::WriteLauncherFolder(home, test::GateUrl(nginx), home + "/game");
+  WriteFileAtomic(home + "/save/setting.json", R"({"GateURLs": [")" + test::GateUrl(nginx) +
+                                                   R"("], "TrackURL": ")" + tracking.Url("track") +
+                                                   R"(json_track?token=0123"})");
+  test::RecordingPrompter prompter;
+  test::LauncherRun run(home, &prompter);
+
+  ASSERT_EQ(run.RunGameStage(true), StateType::kEnterGame) << run.ErrorLine();
+  ASSERT_TRUE(prompter.WaitForQuestions(1));
+  EXPECT_EQ(prompter.Asked()[0].title, "STRING_ERROR_NOTICE");
+  EXPECT_NE(prompter.Asked()[0].content.find("WindowsRunner"), std::string::npos) << prompter.Asked()[0].content;
+  const Json::Value report = GameStartReport(tracking);
+  ASSERT_TRUE(report.isObject()) << "no game start report";
+  EXPECT_EQ(report["print_info"], "");  // "rungame", emptied for this step
+  EXPECT_EQ(report["if_install_play"], "-1");
 }
 
 }  // namespace

@@ -88,13 +88,6 @@ std::string AbsoluteFolder(const std::string& path) {
   return NormalizeFolder(error ? path : absolute.string(), false);
 }
 
-// As the install-path dialog stores a chosen folder.
-void SaveGamePath(LauncherContext& context, const std::string& folder) {
-  UserSettings edited = context.SettingsSnapshot();
-  edited.gamePath = folder;
-  context.ApplySettings(edited);
-}
-
 const char* CommandName(RunGoal goal) { return goal == RunGoal::kPreDownload ? "predownload" : "update"; }
 
 int Fail(RunGoal goal, int code, const std::string& text) {
@@ -107,7 +100,8 @@ int RunOnUiThread(const Options& options, const LanguageTexts& texts, WorkerLoop
   LauncherContext context(options.home, options.home);
   context.Initialize();
   context.SetUiLanguageCode(options.language);
-  if (!options.gamePath.empty()) SaveGamePath(context, options.gamePath);
+  // Stored as the install-path dialog stores a chosen folder.
+  if (!options.gamePath.empty()) context.StoreGamePath(options.gamePath);
   ProgressLine progress;
   ConsolePrompter prompter(context, texts, progress, options.yes);
   context.SetPrompter(&prompter);

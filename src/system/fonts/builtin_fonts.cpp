@@ -51,13 +51,15 @@ const std::vector<BuiltinFont>& BuiltinFontTable() {
   return table;
 }
 
-bool WriteMissingBuiltinFonts(const std::string& folder) {
+bool WriteMissingBuiltinFonts(const std::string& folder) { return WriteMissingBuiltinFonts(folder, FontBytes); }
+
+bool WriteMissingBuiltinFonts(const std::string& folder, const FontBytesSource& bytesOf) {
   CreateDirectoryTree(folder);
   const auto& table = BuiltinFontTable();
   for (size_t i = 0; i < table.size(); ++i) {
     const std::string path = JoinPath(folder, table[i].fileName);
     if (Readable(path)) continue;
-    const std::string_view bytes = FontBytes(i);
+    const std::string_view bytes = bytesOf(i);
     if (bytes.empty() || !WriteFileAtomic(path, bytes)) return false;
   }
   return true;

@@ -5,7 +5,10 @@
 // Loma for Thai); the file names on disk are the launcher's own. Any thread; the caller keeps the result.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vht::system {
@@ -19,9 +22,15 @@ struct BuiltinFont {
 // In install order.
 const std::vector<BuiltinFont>& BuiltinFontTable();
 
-// Writes every built-in font whose file in `folder` cannot be opened for reading;
-// stops with false at the first file that cannot be written whole.
+// The bytes of the table's font `index` as the launcher carries them; empty when it
+// carries none.
+using FontBytesSource = std::function<std::string_view(size_t index)>;
+
+// Writes every built-in font whose file in `folder` cannot be opened for reading, from
+// the embedded files or `bytesOf`; stops with false at the first font that has no
+// bytes or cannot be written whole, so the later fonts are not written.
 bool WriteMissingBuiltinFonts(const std::string& folder);
+bool WriteMissingBuiltinFonts(const std::string& folder, const FontBytesSource& bytesOf);
 std::vector<std::string> BuiltinFontPaths(const std::string& folder);
 // Deletes the built-in font files from `folder`; failures are ignored.
 void RemoveBuiltinFontFiles(const std::string& folder);

@@ -18,15 +18,13 @@
 #include "context/window_messages.h"
 #include "kit/browser/browser_runtime.h"
 #include "kit/embedded_pack.h"
-#include "kit/fonts.h"
 #include "kit/resources.h"
 #include "kit/skin_pack.h"
 #include "kit/ui_thread.h"
-#include "platform/user_folders.h"
-#include "system/fonts/builtin_fonts.h"
 #include "ui/dialogs/box_prompter.h"
 #include "ui/dialogs/box_requests.h"
 #include "ui/entry/exit_requests.h"
+#include "ui/entry/toolkit_fonts.h"
 #include "ui/main/common_texts.h"
 #include "ui/main/main_form.h"
 #include "update/self_replacement.h"
@@ -49,17 +47,8 @@ kit::PackSources PackSourcesOf(const LauncherContext& context) {
   return {context.BaseFolder(), context.UpdateFolder(), kit::EmbeddedResourcePack()};
 }
 
-std::vector<kit::FontFile> BuiltinFontFiles() {
-  const std::string folder = platform::UserFontFolder();
-  std::vector<kit::FontFile> files;
-  for (const system::BuiltinFont& font : system::BuiltinFontTable()) {
-    files.push_back({JoinPath(folder, font.fileName), font.family, font.bold});
-  }
-  return files;
-}
-
 bool StartToolkit(LauncherContext& context) {
-  kit::UseBuiltinFonts(BuiltinFontFiles(), context.Startup().textAntiAlias);
+  ui::UseInstalledBuiltinFonts(context.Startup());
   if (kit::LoadSkinResources(PackSourcesOf(context)) == kit::PackSource::kNone) return false;
   kit::Resources& resources = kit::Resources::Instance();
   resources.SetChannel(context.Startup().channel);

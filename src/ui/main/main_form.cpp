@@ -143,8 +143,6 @@ void MainForm::OnFrame(const platform::Frame& frame) {
   if (IsOutsideMessage(frame.message)) SendMessage(frame.message, frame.wParam, frame.lParam);
 }
 
-bool MainForm::IsBusy() const { return IsPipelineBusy(context_.Pipeline()->current); }
-
 bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
   switch (message) {
     case kMsgShowMainWindow:
@@ -244,12 +242,16 @@ void MainForm::ShowMainWindow(uint64_t wParam, int64_t lParam) {
   ShowWindow(true);
   // Hidden by its click, the close button never saw the pointer leave.
   if (auto* close = Find<kit::Button>("btn_close")) close->OnMouseLeave();
-  if (IsBusy()) return;
-  if (wParam == 1) {
-    poster_.Post([play = lParam == 1](Pipeline& pipeline) { pipeline.RestartUpdate(play, false); });
-  } else if (wParam == 2) {
-    poster_.Post([](Pipeline& pipeline) { pipeline.RestartUpdateInBackground(); });
-  }
+  if (wParam != 1 && wParam != 2) return;
+  // Decided on the worker: the view may not show yet a run asked for a moment ago.
+  poster_.Post([wParam, play = lParam == 1](Pipeline& pipeline) {
+    if (pipeline.IsBusy()) return;
+    if (wParam == 1) {
+      pipeline.RestartUpdate(play, false);
+    } else {
+      pipeline.RestartUpdateInBackground();
+    }
+  });
 }
 
 void MainForm::HideToTray() {
@@ -408,9 +410,7 @@ void MainForm::ShowCloseOptions() {
   ShowOptionsBox("STRING_SHUT_OPTION_NOTICE", "shutdown_options",
                  {"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"}, "STRING_CONFIRM",
                  BindWeak(Weak(), [this](int index) {
-                   UserSettings edited = context_.SettingsSnapshot();
-                   edited.closeToHide = index != 1;
-                   context_.ApplySettings(edited);
+                   context_.StoreCloseToHide(index != 1);
                    context_.PostToMainWindow(kMsgRefreshStatus, 0, 0);
                    SendMessage(index == 1 ? kMsgExitLauncher : kMsgHideToTray);
                  }));

@@ -90,7 +90,6 @@ class MainForm : public kit::Window {
   void ApplyLanguageSwitch();
   void AnswerGame(const GameAnswer& answer);
   void BuildPreDownloadPanel();
-  bool IsBusy() const;
 
   LauncherContext& context_;
   PipelinePoster poster_;

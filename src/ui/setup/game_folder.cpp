@@ -8,9 +8,7 @@
 namespace vht::ui {
 
 void StoreGameFolder(LauncherContext& context, const PipelinePoster& poster, const std::string& folder) {
-  UserSettings edited = context.SettingsSnapshot();
-  edited.gamePath = folder;
-  context.ApplySettings(edited);
+  context.StoreGamePath(folder);
   // The refresh follows the reload, so the main window reads the new version; without
   // a running pipeline there is nothing to reload.
   const bool queued = poster.Post([](Pipeline& pipeline) {

@@ -150,6 +150,11 @@ void EnterGameState::StartGame() {
   launch.slot = slots.front();
   launch.windowsRunner = context.Environment().windowsRunner;
   system::GameStartResult started = system::StartGame(launch);
+  // Every start is reported, also one the system refused.
+  net::LauncherEvent event;
+  event.printInfo = "rungame";
+  event.step = "pre_install";
+  pipeline().downloads().Reports().ReportLauncher(event, false);
   if (started.code < 0) {
     // The launcher window comes back with the reason the game did not start.
     Notify(kMsgShowMainWindow, 0, 0);
@@ -158,10 +163,6 @@ void EnterGameState::StartGame() {
                                    [](int) {});
     return;
   }
-  net::LauncherEvent event;
-  event.printInfo = "rungame";
-  event.step = "pre_install";
-  pipeline().downloads().Reports().ReportLauncher(event, false);
   if (context.DownloadLogSnapshot().firstInstall) {
     context.UpdateDownloadLog([](DownloadLog& log) { log.firstInstall = false; });
     context.SaveDownloadLog();

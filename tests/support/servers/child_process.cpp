@@ -1,8 +1,10 @@
 #include "servers/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -30,6 +32,32 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logP
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+pid_t SpawnAnnouncing(const std::function<std::vector<std::string>(int fd)>& arguments, int timeoutMs,
+                      std::string* line) {
+  line->clear();
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
+  std::vector<std::string> args = arguments(pipeFds[1]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  pollfd waiting{pipeFds[0], POLLIN, 0};
+  while (pid > 0 && ::poll(&waiting, 1, timeoutMs) == 1) {
+    char c = 0;
+    if (::read(pipeFds[0], &c, 1) != 1 || c == '\n') break;
+    line->push_back(c);
+  }
+  ::close(pipeFds[0]);
+  return pid;
 }
 
 int WaitProgram(pid_t pid, struct rusage* usage) {

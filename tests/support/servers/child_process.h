@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logP
 // Waits for `pid`; returns its exit code (128 + signal when killed), or -1. `usage`
 // (may be null) receives the child's resource usage.
 int WaitProgram(pid_t pid, struct rusage* usage = nullptr);
+
+// Starts a server that says it is ready by writing one line to a descriptor it is
+// handed: `arguments(fd)` builds its argument vector (argv[0] looked up on PATH) around
+// that descriptor's number. Returns the pid, or -1; `line` gets the line, empty when
+// none came within `timeoutMs` (the caller still owns the process then).
+pid_t SpawnAnnouncing(const std::function<std::vector<std::string>(int fd)>& arguments, int timeoutMs,
+                      std::string* line);
 
 // SpawnProgram and WaitProgram in one; true when the program exited with 0.
 bool RunProgram(const std::vector<std::string>& argv, const std::string& logPath);
