@@ -111,12 +111,23 @@ TEST_F(LauncherE2eTest, FirstStartTakesTheLockAndSaysItOpensNoWindow) {
   EXPECT_NE(errors.find("opens no window"), std::string::npos) << errors;
 }
 
+// What a launcher update leaves for the exit: the new files in update/, their lists, and
+// the release's map waiting beside the launcher's; the replace mode installs each file
+// whose digest the waiting map names and then promotes the map. A waiting file with
+// other bytes is never installed.
 TEST_F(LauncherE2eTest, ReplaceModeSwapsAppliesListsRelaunchesAndDeletesItself) {
-  dir.Write("app/update/launcher", "#!/bin/sh\ntouch \"$0.relaunched\"\n");
+  const std::string newLauncher = "#!/bin/sh\ntouch \"$0.relaunched\"\n";
+  dir.Write("app/update/launcher", newLauncher);
   dir.Write("app/update/cef/libcef.so", "new cef");
-  dir.Write("app/update/cef_update.txt", R"(["cef/libcef.so"])");
+  dir.Write("app/update/cef/libother.so", "not what the map names");
+  dir.Write("app/update/cef_update.txt", R"(["cef/libcef.so", "cef/libother.so"])");
   dir.Write("app/update/LomaN.ttf", "font");
   dir.Write("app/update/font_update.txt", R"(["LomaN.ttf"])");
+  const VersionMap waiting{{"launcher", {Md5OfBuffer(newLauncher), 0}},
+                           {"cef/libcef.so", {Md5OfBuffer("new cef"), 0}},
+                           {"cef/libother.so", {Md5OfBuffer("the named bytes"), 0}},
+                           {"LomaN.ttf", {Md5OfBuffer("font"), 0}}};
+  ASSERT_TRUE(WriteVersionMap(dir / ("app/" + std::string(kTempLauncherMapFile)), waiting, "2.0"));
 
   // The caller is a short-lived child that starts the replacer and exits at once.
   pid_t caller = ::fork();
@@ -135,8 +146,36 @@ TEST_F(LauncherE2eTest, ReplaceModeSwapsAppliesListsRelaunchesAndDeletesItself) 
   EXPECT_NE(st.st_mode & S_IXUSR, 0u);
   EXPECT_EQ(dir.Read("app/cef/libcef.so"), "new cef");
   EXPECT_EQ(dir.Read("data/fonts/LomaN.ttf"), "font");
-  EXPECT_FALSE(FileExists(dir / "app/update/cef_update.txt"));
+  EXPECT_FALSE(FileExists(dir / "app/cef/libother.so"));
+  EXPECT_FALSE(FileExists(dir / "app/update/cef/libother.so"));
   EXPECT_FALSE(FileExists(dir / "app/update/font_update.txt"));
+  // The runtime list keeps the refused file for the next check; the map still waits.
+  EXPECT_TRUE(FileExists(dir / "app/update/cef_update.txt"));
+  EXPECT_TRUE(FileExists(dir / ("app/" + std::string(kTempLauncherMapFile))));
+  EXPECT_NE(ReadMapVersion(dir / ("app/" + std::string(kLauncherMapFile)), ""), "2.0");
+}
+
+// Once every waiting file is in place, the replace mode promotes the waiting map.
+TEST_F(LauncherE2eTest, ReplaceModePromotesTheWaitingMapOnceTheFolderMatchesIt) {
+  dir.Write("app/update/cef/libcef.so", "new cef");
+  dir.Write("app/update/cef_update.txt", R"(["cef/libcef.so"])");
+  std::string launcher;
+  ASSERT_TRUE(ReadWholeFile(dir / "app/launcher", &launcher));
+  const VersionMap waiting{{"launcher", {Md5OfBuffer(launcher), 0}}, {"cef/libcef.so", {Md5OfBuffer("new cef"), 0}}};
+  ASSERT_TRUE(WriteVersionMap(dir / ("app/" + std::string(kTempLauncherMapFile)), waiting, "2.0"));
+  pid_t caller = ::fork();
+  if (caller == 0) {
+    if (::chdir((dir / "app").c_str()) != 0) ::_exit(1);
+    ::_exit(LaunchReplacer(".", "", false) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(caller, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Eventually([&] { return !FileExists(dir / "app/launcher_temp"); }));
+  EXPECT_EQ(dir.Read("app/cef/libcef.so"), "new cef");
+  EXPECT_EQ(ReadMapVersion(dir / ("app/" + std::string(kLauncherMapFile)), ""), "2.0");
+  EXPECT_FALSE(FileExists(dir / ("app/" + std::string(kTempLauncherMapFile))));
+  EXPECT_FALSE(FileExists(dir / "app/update/cef_update.txt"));
 }
 
 TEST_F(LauncherE2eTest, ReplaceWithNothingToCopyStartsNothingAndKeepsFailedLists) {
