@@ -1,5 +1,6 @@
 #include "kit/resources.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "base/file_util.h"
@@ -39,12 +41,30 @@ std::string ImageKey(const std::string& themePath, qreal scale) {
   return (scale > 1.0 ? "2x:" : "1x:") + themePath;
 }
 
-// One thread: the UI thread keeps the other core's share for itself.
+// Reads one small picture of each kind the skins use, so that every static the image
+// readers make on their first read exists before the decoding thread's first job.
+void MakeImageReadersReady() {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImage(1, 1, QImage::Format_ARGB32).save(&buffer, "PNG");
+  QImage().loadFromData(png);
+}
+
+// One thread: the UI thread keeps the other core's share for itself. A process that
+// ends without destroying its application (a test, an early exit) waits for the decoding
+// at exit, before the image readers' statics are destroyed under it: they are made
+// first, so the wait registered after them runs before their clean-up.
 QThreadPool& DecodingPool() {
   static QPointer<QThreadPool> pool;
   if (!pool) {
+    MakeImageReadersReady();
     pool = new QThreadPool(QCoreApplication::instance());
     pool->setMaxThreadCount(1);
+    static const int waitsAtExit = std::atexit([] {
+      if (pool) pool->waitForDone();
+    });
+    (void)waitsAtExit;
   }
   return *pool;
 }
