@@ -14,8 +14,8 @@ int64_t GameUpdateDiskNeed(const std::string& gameFolder, const VersionMap& upda
   int64_t downloads = 0;
   int64_t largestPair = 0;
   for (const auto& [path, entry] : update) {
-    auto patch = patches != nullptr ? patches->find(path) : VersionMap::const_iterator();
-    downloads += patches != nullptr && patch != patches->end() ? patch->second.size : entry.size;
+    const bool patched = patches != nullptr && patches->count(path) != 0;
+    downloads += patched ? patches->at(path).size : entry.size;
     const int64_t installed = std::max<int64_t>(FileSize(JoinPath(gameFolder, path)), 0);
     largestPair = std::max(largestPair, installed + entry.size);
   }

@@ -20,6 +20,14 @@ namespace {
 constexpr int64_t kSliceMs = 999;       // a slice ends once more than this has passed
 constexpr int kInMemoryFailure = 10000;  // the in-memory applier's failures, as reported
 
+// The file's digest, or empty when it does not read.
+std::string DigestOf(const std::string& path) {
+  std::string digest;
+  return Md5OfFile(path, &digest, nullptr) ? digest : std::string();
+}
+
+bool IsDigest(const std::string& digest, const std::string& md5) { return !md5.empty() && digest == md5; }
+
 }  // namespace
 
 ApplyUpdateState::ApplyUpdateState(Pipeline& pipeline, Stage stage)
@@ -85,18 +93,21 @@ void ApplyUpdateState::ApplySlice() {
   RemovePatchFiles(applyList_.fileList);
 }
 
-// One file into its folder, or into the launcher's waiting lists.
+// One file into its folder, or into the launcher's waiting lists. The file in place is
+// read once: its digest says whether it is new already and whether a patch may start
+// from it.
 ApplyUpdateState::FileResult ApplyUpdateState::ApplyFile(const std::string& path) {
   const std::string source = JoinPath(pipeline().context().UpdateFolder(), path);
   const std::string target = JoinPath(Folder(), path);
   const std::string& md5 = UpdateRecord().at(path).md5;
-  if (FileHasMd5(target, md5)) {
+  const std::string inPlace = DigestOf(target);
+  if (IsDigest(inPlace, md5)) {
     // In place already (an apply cut short after its move): what waits in the update
     // folder for it is of no use.
     if (FileExists(source)) RemoveFile(source);
     return CopyToAlias(path, target, md5) ? FileResult::kPlaced : FileResult::kFailed;
   }
-  if (!MakeSource(path, source, md5)) {
+  if (!MakeSource(path, source, md5, inPlace)) {
     if (wholeFiles_.count(path) != 0) {
       failures_.push_back(path);
       return FileResult::kFailed;
@@ -107,12 +118,14 @@ ApplyUpdateState::FileResult ApplyUpdateState::ApplyFile(const std::string& path
   return Place(path, source, target);
 }
 
-bool ApplyUpdateState::MakeSource(const std::string& path, const std::string& source, const std::string& md5) {
+bool ApplyUpdateState::MakeSource(const std::string& path, const std::string& source, const std::string& md5,
+                                  const std::string& inPlace) {
   if (FileHasMd5(source, md5)) return true;
   if (!MayPatch(path)) return false;
   const std::string old = OldFileOf(path);
   auto installed = installed_.find(path);
-  if (installed == installed_.end() || !FileHasMd5(old, installed->second.md5)) return false;
+  const std::string oldDigest = old == JoinPath(Folder(), path) ? inPlace : DigestOf(old);
+  if (installed == installed_.end() || !IsDigest(oldDigest, installed->second.md5)) return false;
   const int code = ApplyPatch(old, source, source + pipeline().flags().patchExtension);
   return code == 0 && FileHasMd5(source, md5);
 }

@@ -41,7 +41,9 @@ class ApplyUpdateState : public State {
   FileResult ApplyFile(const std::string& path);
   // Makes the update folder's copy of `path` the file the update record names, with
   // its patch when one may be applied; false when that needs the whole file again.
-  bool MakeSource(const std::string& path, const std::string& source, const std::string& md5);
+  // `inPlace` is the digest of the file the folder holds now (empty when none reads).
+  bool MakeSource(const std::string& path, const std::string& source, const std::string& md5,
+                  const std::string& inPlace);
   bool MayPatch(const std::string& path) const;
   // The installed file a patch of `path` applies to (an alias's local name in the game).
   std::string OldFileOf(const std::string& path) const;

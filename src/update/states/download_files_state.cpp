@@ -19,18 +19,12 @@ namespace {
 // the game folder already; its download is gone from the update folder, but it need not
 // be fetched again.
 bool IsInPlace(const std::string& file, const VersionEntry& wanted) {
-  std::string digest;
-  return FileSize(file) == wanted.size && Md5OfFile(file, &digest, nullptr) && digest == wanted.md5;
+  return FileSize(file) == wanted.size && FileHasMd5(file, wanted.md5);
 }
 
 // A record beside `file` that the download manager wrote (not a game file of that name).
 bool HasRecord(const std::string& file) {
   return FileExists(net::ResumePath(file)) && !net::IsForeignFileAtResumePath(file);
-}
-
-bool HasDigest(const std::string& file, const std::string& md5) {
-  std::string digest;
-  return Md5OfFile(file, &digest, nullptr) && digest == md5;
 }
 
 // The pre-download folder of the remote release: a direct child of the pre-download
@@ -68,7 +62,7 @@ bool TakeOverPreDownloaded(const std::string& preDownloadFolder, const std::stri
     RemoveFile(sourceRecord);
     return false;  // the download resumes from the moved part
   }
-  return !checkDigest || HasDigest(target, md5);
+  return !checkDigest || FileHasMd5(target, md5);
 }
 
 DownloadFilesState::DownloadFilesState(Pipeline& pipeline, Stage stage)
