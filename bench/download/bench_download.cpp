@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "data_sets.h"
-#include "link_process.h"
+#include "bench/linksim/link_process.h"
 #include "peer_tools.h"
 #include "servers/child_process.h"
 #include "servers/nginx_server.h"

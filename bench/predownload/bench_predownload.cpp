@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/file_util.h"
-#include "link_process.h"
+#include "bench/linksim/link_process.h"
 #include "servers/child_process.h"
 #include "servers/nginx_server.h"
 #include "support/random_bytes.h"

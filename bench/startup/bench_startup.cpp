@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "base/file_util.h"
-#include "served_release.h"
+#include "support/update/served_release.h"
 #include "servers/child_process.h"
 #include "servers/nginx_server.h"
 #include "servers/xvfb_server.h"

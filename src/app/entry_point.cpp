@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "app/interactive_run.h"
 #include "base/file_util.h"
 #include "context/local_files.h"
 #include "context/window_messages.h"
@@ -26,7 +25,7 @@ int WakeFirstInstance() {
 
 }  // namespace
 
-int RunLauncher(int argc, char** argv) {
+int RunLauncher(int argc, char** argv, InteractiveRun runInteractive) {
   if (::chdir(ExecutableFolder().c_str()) != 0) return 0;
   CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc), &Overrides());
   switch (line.mode) {
@@ -51,7 +50,7 @@ int RunLauncher(int argc, char** argv) {
     }
     return WakeFirstInstance();
   }
-  RunInteractive();
+  runInteractive();
   return 0;
 }
 

@@ -11,7 +11,7 @@
 
 #include "base/worker_thread.h"
 #include "context/launcher_context.h"
-#include "context/net_environment.h"
+#include "context/net_bindings.h"
 #include "net/download_manager.h"
 #include "update/pipeline.h"
 

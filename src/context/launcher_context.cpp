@@ -8,7 +8,7 @@
 #include "base/file_util.h"
 #include "base/json_util.h"
 #include "base/thread_registry.h"
-#include "context/language_table.h"
+#include "context/languages.h"
 #include "context/run_overrides.h"
 #include "platform/open_url.h"
 #include "system/game_process.h"

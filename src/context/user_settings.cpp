@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "context/language_table.h"
+#include "context/languages.h"
 #include "base/json_util.h"
 
 namespace vht {

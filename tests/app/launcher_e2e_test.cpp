@@ -12,7 +12,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/entry_point.h"
 #include "base/file_util.h"
 #include "base/md5.h"
 #include "context/local_files.h"

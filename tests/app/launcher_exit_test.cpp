@@ -16,7 +16,7 @@
 
 #include "base/file_util.h"
 #include "context/local_files.h"
-#include "served_release.h"
+#include "support/update/served_release.h"
 #include "servers/child_process.h"
 #include "servers/nginx_server.h"
 #include "support/temp_dir.h"

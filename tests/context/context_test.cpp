@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "context/launcher_context.h"
-#include "context/net_environment.h"
+#include "context/net_bindings.h"
 #include "context/run_overrides.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"

@@ -5,7 +5,7 @@
 #include <future>
 
 #include "context/launcher_context.h"
-#include "context/net_environment.h"
+#include "context/net_bindings.h"
 #include "base/json_util.h"
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"

@@ -1,7 +1,7 @@
 // The language table, the user settings file and what applying edited settings does.
 #include <gtest/gtest.h>
 
-#include "context/language_table.h"
+#include "context/languages.h"
 #include "context/user_settings.h"
 #include "support/temp_dir.h"
 

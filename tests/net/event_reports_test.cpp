@@ -9,7 +9,7 @@
 #include "base/thread_registry.h"
 #include "base/worker_thread.h"
 #include "platform/machine_info.h"
-#include "transfer_harness.h"
+#include "support/transfer_harness/transfer_harness.h"
 
 namespace vht::net::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "base/json_util.h"
 #include "base/md5.h"
 #include "net/resume_record.h"
-#include "transfer_harness.h"
+#include "support/transfer_harness/transfer_harness.h"
 
 namespace vht::net::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/file_util.h"
-#include "transfer_harness.h"
+#include "support/transfer_harness/transfer_harness.h"
 
 namespace vht::net::testing {
 namespace {

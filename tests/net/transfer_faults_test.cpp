@@ -16,7 +16,7 @@
 #include "base/file_util.h"
 #include "base/md5.h"
 #include "net/resume_record.h"
-#include "transfer_harness.h"
+#include "support/transfer_harness/transfer_harness.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "base/file_util.h"
 #include "base/thread_registry.h"
 #include "context/disk_space_checks.h"
-#include "context/language_table.h"
+#include "context/languages.h"
 #include "context/launcher_context.h"
 #include "context/window_messages.h"
 #include "kit/button.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/file_util.h"
-#include "md5sum_listing.h"
+#include "support/update/md5sum_listing.h"
 #include "support/random_bytes.h"
 #include "support/temp_dir.h"
 #include "update/folder_hasher.h"

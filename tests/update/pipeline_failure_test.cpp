@@ -9,8 +9,8 @@
 
 #include "base/file_util.h"
 #include "context/local_files.h"
-#include "launcher_run.h"
-#include "published_game.h"
+#include "support/update/launcher_run.h"
+#include "support/update/published_game.h"
 #include "support/temp_dir.h"
 #include "platform/machine_info.h"
 #include "update/content_tree.h"

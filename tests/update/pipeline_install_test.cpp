@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "base/file_util.h"
-#include "launcher_run.h"
+#include "support/update/launcher_run.h"
 #include "servers/nginx_server.h"
-#include "served_release.h"
+#include "support/update/served_release.h"
 #include "support/random_bytes.h"
 #include "support/temp_dir.h"
 

@@ -18,8 +18,8 @@
 
 #include "base/file_util.h"
 #include "context/local_files.h"
-#include "launcher_run.h"
-#include "published_game.h"
+#include "support/update/launcher_run.h"
+#include "support/update/published_game.h"
 #include "servers/child_process.h"
 #include "support/random_bytes.h"
 #include "support/release_fixture.h"

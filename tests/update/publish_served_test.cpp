@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "../net/transfer_harness.h"
+#include "support/transfer_harness/transfer_harness.h"
 #include "base/file_util.h"
 #include "base/json_util.h"
 #include "servers/child_process.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "base/file_util.h"
-#include "md5sum_listing.h"
+#include "support/update/md5sum_listing.h"
 #include "support/temp_dir.h"
 #include "update/installed_versions.h"
 #include "update/version_map_tools.h"

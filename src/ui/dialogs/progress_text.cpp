@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "context/language_table.h"
+#include "context/languages.h"
 
 namespace vht::ui {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/interactive_run.h"
+#include "ui/entry/interactive_run.h"
 #include "app/pipeline_host.h"
 #include "base/file_util.h"
 #include "base/repeating_timer.h"

@@ -2,7 +2,7 @@
 
 #include "base/human_format.h"
 #include "base/thread_registry.h"
-#include "context/language_table.h"
+#include "context/languages.h"
 #include "context/window_messages.h"
 #include "kit/button.h"
 #include "kit/progress.h"

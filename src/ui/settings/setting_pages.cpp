@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "context/language_table.h"
+#include "context/languages.h"
 #include "context/pipeline_status.h"
 #include "context/window_messages.h"
 #include "kit/button.h"

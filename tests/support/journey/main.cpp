@@ -14,7 +14,8 @@
 #include "kit/window.h"
 
 #include "app/entry_point.h"
-#include "tools/journey/journey.h"
+#include "ui/entry/interactive_run.h"
+#include "support/journey/journey.h"
 
 // Libraries that keep their caches until the process ends (the session bus connection,
 // fontconfig, the web engine's context); a sanitized build's leak check would fail the
@@ -60,4 +61,4 @@ void StartJourney() {
 
 Q_COREAPP_STARTUP_FUNCTION(StartJourney)
 
-int main(int argc, char** argv) { return vht::RunLauncher(argc, argv); }
+int main(int argc, char** argv) { return vht::RunLauncher(argc, argv, vht::RunInteractive); }

@@ -1,4 +1,4 @@
-#include "context/net_environment.h"
+#include "context/net_bindings.h"
 
 #include "context/deployment.h"
 #include "context/game_version.h"

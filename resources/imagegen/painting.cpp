@@ -1,4 +1,4 @@
-#include "tools/imagegen/image_set.h"
+#include "resources/imagegen/image_set.h"
 
 namespace vht::imagegen {
 

@@ -19,7 +19,7 @@
 #include "base/json_util.h"
 #include "base/md5.h"
 #include "net/resume_record.h"
-#include "served_release.h"
+#include "support/update/served_release.h"
 #include "support/random_bytes.h"
 #include "support/stand_in_game/stand_in_launch.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "md5sum_listing.h"
+#include "support/update/md5sum_listing.h"
 
 #include <cstdio>
 

@@ -15,7 +15,7 @@
 #include "base/md5.h"
 #include "net/resume_record.h"
 #include "servers/child_process.h"
-#include "transfer_harness.h"
+#include "support/transfer_harness/transfer_harness.h"
 #include "update/version_map.h"
 
 namespace vht::net::testing {

@@ -1,4 +1,4 @@
-#include "tools/journey/journey.h"
+#include "support/journey/journey.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // dots, and the icons of the community link bar (menu/).
 #include <QPainterPath>
 
-#include "tools/imagegen/image_set.h"
+#include "resources/imagegen/image_set.h"
 
 namespace vht::imagegen {
 namespace {

@@ -1,4 +1,4 @@
-#include "context/language_table.h"
+#include "context/languages.h"
 
 #include <algorithm>
 #include <utility>

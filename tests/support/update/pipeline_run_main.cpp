@@ -31,7 +31,7 @@
 #include "base/env.h"
 #include "base/file_util.h"
 #include "context/local_files.h"
-#include "launcher_run.h"
+#include "support/update/launcher_run.h"
 #include "support/path_guard/path_guard.h"
 #include "update/self_replacement.h"
 

@@ -16,7 +16,7 @@
 #include "kit/label.h"
 #include "kit/progress.h"
 #include "kit/window.h"
-#include "tools/journey/journey.h"
+#include "support/journey/journey.h"
 
 namespace vht::journey {
 namespace {

@@ -3,7 +3,7 @@
 // the hint mark. Rounded shapes are nine-slice pictures whose corners the skins name.
 #include <QPainterPath>
 
-#include "tools/imagegen/image_set.h"
+#include "resources/imagegen/image_set.h"
 
 namespace vht::imagegen {
 namespace {

@@ -1,4 +1,4 @@
-#include "served_release.h"
+#include "support/update/served_release.h"
 
 #include "base/md5.h"
 #include "update/version_map.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console_prompter.h"
-#include "context/language_table.h"
+#include "context/languages.h"
 #include "language_texts.h"
 
 namespace vht::vhtctl {

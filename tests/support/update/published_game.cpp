@@ -1,4 +1,4 @@
-#include "published_game.h"
+#include "support/update/published_game.h"
 
 #include "base/file_util.h"
 #include "context/local_files.h"

@@ -1,4 +1,4 @@
-#include "transfer_harness.h"
+#include "support/transfer_harness/transfer_harness.h"
 
 #include <chrono>
 

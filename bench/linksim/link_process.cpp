@@ -1,4 +1,4 @@
-#include "link_process.h"
+#include "bench/linksim/link_process.h"
 
 #include <signal.h>
 

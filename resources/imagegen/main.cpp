@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "tools/imagegen/image_set.h"
+#include "resources/imagegen/image_set.h"
 
 namespace {
 

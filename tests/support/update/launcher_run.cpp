@@ -1,4 +1,4 @@
-#include "launcher_run.h"
+#include "support/update/launcher_run.h"
 
 #include <sys/stat.h>
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <random>
 
-#include "tools/imagegen/image_set.h"
+#include "resources/imagegen/image_set.h"
 
 namespace vht::imagegen {
 namespace {
