@@ -2,27 +2,29 @@
 
 #include "base/thread_registry.h"
 #include "context/local_files.h"
-#include "context/pre_download_view.h"
 #include "context/window_messages.h"
 
 namespace vht {
 
-GameQuestionDesk::GameQuestionDesk(LauncherContext& context)
+void PostGameAnswer(LauncherContext& context, const GameAnswer& answer) {
+  PostTask(kWorkerThread, [&windows = context.gameWindows, answer] {
+    windows.PostToGameWindows(answer.message, answer.wParam, answer.lParam);
+  });
+}
+
+GameQuestionDesk::GameQuestionDesk(LauncherContext& context, OtherFrames otherFrames)
     : context_(context),
+      otherFrames_(std::move(otherFrames)),
       endpoint_(platform::MessageEndpoint::Listen(kLauncherInstanceName,
                                                   [this](const platform::Frame& f) { OnFrame(f); })) {}
 
 void GameQuestionDesk::OnFrame(const platform::Frame& frame) {
   if (frame.message == kMsgGameHello) return context_.gameWindows.Announce(frame.lParam);
-  GameAnswer answer{kMsgGamePing, 0, 0};
-  if (frame.message != kMsgGamePing) {
-    std::optional<GameAnswer> found = AnswerGameQuestion(*context_.Pipeline(), frame.message);
-    if (!found) return;
-    answer = *found;
+  if (frame.message == kMsgGamePing) return PostGameAnswer(context_, {kMsgGamePing, 0, 0});
+  if (std::optional<GameAnswer> answer = AnswerGameQuestion(*context_.Pipeline(), frame.message)) {
+    return PostGameAnswer(context_, *answer);
   }
-  PostTask(kWorkerThread, [&windows = context_.gameWindows, answer] {
-    windows.PostToGameWindows(answer.message, answer.wParam, answer.lParam);
-  });
+  if (otherFrames_) otherFrames_(frame);
 }
 
 }  // namespace vht

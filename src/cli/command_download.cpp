@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -86,11 +87,10 @@ int Run(const Args& args) {
   env.caFile = options.caFile;
   env.http1Only = options.http1;
   env.maxTransfers = options.transfers;
-  env.speedSettings = [&] { return net::SpeedSettings{options.limitKbps > 0, options.limitKbps}; };
   env.observer = &progress;
   net::DownloadManager manager;
   manager.Init(std::move(env));
-  manager.SetActiveBaseUrls(options.bases);
+  manager.ApplySpeedLimit(net::JobMode::kNormal, std::max(options.limitKbps, 0));
 
   struct sigaction action {};
   action.sa_handler = &OnStopSignal;
@@ -108,7 +108,7 @@ int Run(const Args& args) {
   int32_t id = 0;
   for (const auto& [path, entry] : map) {
     total += entry.size;
-    manager.DownloadFile({path, JoinPath(options.dest, path), entry.md5, entry.size, id++,
+    manager.DownloadFile({options.bases, path, JoinPath(options.dest, path), entry.md5, entry.size, id++,
                           onFinished, onSpeed});
   }
   manager.AnnounceJob(total);

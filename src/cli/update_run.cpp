@@ -39,7 +39,7 @@ PipelineSpot SpotOf(const Pipeline& pipeline) {
   if (state == nullptr) return spot;
   spot.type = state->GetType();
   if (spot.type == StateType::kException) {
-    spot.errorLine = ErrorDetailLine(state->errorCode, state->errorText, state->errorDetail);
+    spot.errorLine = state->ErrorLine();
   }
   return spot;
 }
@@ -51,7 +51,7 @@ PreDownloadSpot PreDownloadSpotOf(const Pipeline& pipeline) {
   if (state == nullptr) return spot;
   spot.running = true;
   spot.step = state->Step();
-  spot.errorLine = ErrorDetailLine(state->errorCode, state->errorText, state->errorDetail);
+  spot.errorLine = state->ErrorLine();
   return spot;
 }
 

@@ -109,12 +109,23 @@ struct PipelineFields {
   bool pipelineStarted = false;
 };
 
-// A state of the pipeline as the windows see it.
+// A state of the pipeline as the windows see it; the update layer decides the flags
+// when it publishes, so nothing above it needs the state numbers.
 struct StateSummary {
   bool exists = false;
-  int32_t type = 0;
+  int32_t type = 0;  // the update layer's number, for logs and tests
   bool isGame = false;
   int32_t step = 0;  // the state's own progress marker (the pre-download's step)
+  // Pipeline work runs: any launcher-stage state, or a game-stage state that checks,
+  // downloads or applies. Buttons that start pipeline work wait for it.
+  bool busy = false;
+  // The versions are being compared (the game button shows the check's picture).
+  bool checking = false;
+  // The game stage checks, downloads or applies: the game folder must not change.
+  bool gameUpdating = false;
+  // The main update checks, downloads or applies: a pre-download can neither start nor
+  // run.
+  bool holdsPreDownload = false;
 };
 
 // What the windows read of the pipeline: one consistent copy per publication.

@@ -57,10 +57,6 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context, net::TransferOb
   env.caFile = configured.caFile;
   env.saveFolder = context.SaveFolder();
   env.useWebExtraParam = [&context] { return context.worker.remote.useWebExtraParam; };
-  env.speedSettings = [&context] {
-    const UserSettings s = context.SettingsSnapshot();
-    return net::SpeedSettings{s.downloadLimit, s.downloadSpeed, s.predlcLimit, s.predlcSpeed};
-  };
   env.observer = &observer;
   env.maxTransfers = configured.maxTransfers;
   env.stallSeconds = configured.stallSeconds;
@@ -80,10 +76,15 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context, net::TransferOb
 }
 
 void ConnectSettingsToTransfers(LauncherContext& context, net::DownloadManager& downloads) {
+  const UserSettings now = context.SettingsSnapshot();
+  downloads.ApplySpeedLimit(net::JobMode::kNormal, now.EffectiveDownloadLimit());
+  downloads.ApplySpeedLimit(net::JobMode::kPreDownload, now.EffectivePreDownloadLimit());
   context.SetSettingsListener([&downloads](const SettingsChanges& changes,
                                            const UserSettings& applied) {
-    if (changes.downloadLimit) downloads.ApplySpeedLimit(net::JobMode::kNormal);
-    if (changes.preDownloadLimit) downloads.ApplySpeedLimit(net::JobMode::kPreDownload);
+    if (changes.downloadLimit) downloads.ApplySpeedLimit(net::JobMode::kNormal, applied.EffectiveDownloadLimit());
+    if (changes.preDownloadLimit) {
+      downloads.ApplySpeedLimit(net::JobMode::kPreDownload, applied.EffectivePreDownloadLimit());
+    }
     // The report is built and sent on the worker.
     downloads.Reports().ReportSettings({changes.autostartText, changes.closeText,
                                         applied.EffectiveDownloadLimit(),

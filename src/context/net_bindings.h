@@ -29,8 +29,9 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context, net::TransferOb
 // The facts a report carries, as they are now.
 net::LauncherFacts CurrentLauncherFacts(LauncherContext& context);
 
-// Makes applied settings re-cap the download modes whose limit changed and report the
-// effective limits. The app installs it at start-up; both must outlive the launcher run.
+// Pushes the user's speed limits into the transfers now and whenever applied settings
+// change one, and reports the effective limits. The app installs it at start-up; both
+// must outlive the launcher run.
 void ConnectSettingsToTransfers(LauncherContext& context, net::DownloadManager& downloads);
 
 }  // namespace vht

@@ -6,28 +6,15 @@
 namespace vht {
 namespace {
 
-// State types as the pipeline numbers them (the update layer's StateType).
-constexpr int32_t kPrepareType = 1;
-constexpr int32_t kCheckVersionType = 3;
-constexpr int32_t kDownloadFilesType = 5;
-constexpr int32_t kApplyUpdateType = 6;
-
 bool OnDownloadPage(const PipelineView& view) {
   return view.fields.preDownload.page == kPreDownloadPageDownload;
 }
 
 }  // namespace
 
-bool IsUpdateBusy(const StateSummary& current) {
-  if (!current.exists) return false;
-  const int32_t type = current.type;
-  return (type >= kPrepareType && type <= kCheckVersionType) ||
-         (type >= kDownloadFilesType && type <= kApplyUpdateType);
-}
-
 bool IsPreDownloadHeldBack(const PipelineView& view) {
   const PreDownloadFields& fields = view.fields.preDownload;
-  return IsUpdateBusy(view) || fields.transferPaused || fields.pageCode < 0;
+  return view.current.holdsPreDownload || fields.transferPaused || fields.pageCode < 0;
 }
 
 int32_t PreDownloadStatusForGame(const PipelineView& view) {

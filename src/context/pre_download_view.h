@@ -29,10 +29,6 @@ enum PreDownloadGameStatus : int32_t {
   kGameStatusFinished = 4,
 };
 
-// The main update is checking, downloading or applying (its state is one of types 1–3
-// or 5–6): a pre-download can neither start nor run.
-bool IsUpdateBusy(const StateSummary& current);
-inline bool IsUpdateBusy(const PipelineView& view) { return IsUpdateBusy(view.current); }
 // On the download page: the update is busy, the transfer is paused or the page's code
 // says an update pass stopped it.
 bool IsPreDownloadHeldBack(const PipelineView& view);

@@ -76,11 +76,10 @@ SettingsChanges ApplySettingsChanges(UserSettings& live, const UserSettings& edi
 }
 
 int32_t ClampSpeedInput(const std::string& text) {
-  constexpr long kMin = 100, kMax = 10240;
-  if (text.empty()) return kMin;
+  if (text.empty()) return kMinSpeedKbps;
   char* end = nullptr;
   long value = std::strtol(text.c_str(), &end, 10);
-  return static_cast<int32_t>(std::clamp(value, kMin, kMax));
+  return static_cast<int32_t>(std::clamp<long>(value, kMinSpeedKbps, kMaxSpeedKbps));
 }
 
 }  // namespace vht

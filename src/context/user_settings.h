@@ -47,8 +47,11 @@ struct SettingsChanges {
 // answer becomes the stored value.
 SettingsChanges ApplySettingsChanges(UserSettings& live, const UserSettings& edited,
                                      const std::function<bool(bool)>& setAutostart);
-// The settings window's clamp for a speed field: empty or below 100 gives 100, above
-// 10240 gives 10240.
+// The range of a speed limit in KB/s.
+inline constexpr int32_t kMinSpeedKbps = 100;
+inline constexpr int32_t kMaxSpeedKbps = 10240;
+// The settings window's clamp for a speed field: empty or below the range gives its
+// lowest value, above it its highest.
 int32_t ClampSpeedInput(const std::string& text);
 
 }  // namespace vht

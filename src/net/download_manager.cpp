@@ -38,7 +38,7 @@ void DownloadManager::Init(NetEnvironment env) {
   checker_.SetNotify([this] { curl_multi_wakeup(multi_.get()); });
   running_ = true;
   retriesPerUrl_ = 3;
-  speed_.Configure(env_.speedSettings, env_.maxTransfers);
+  speed_.Configure(env_.maxTransfers);
   speed_.StartJob(JobMode::kNormal, TickCount());
   requests_.SetCaFile(env_.caFile);
   requests_.SetStallSeconds(env_.stallSeconds);
@@ -59,18 +59,20 @@ void DownloadManager::Shutdown() {
   multi_.reset();
 }
 
-void DownloadManager::SetContentUrls(const std::vector<std::string>& fallback) {
-  contentBaseUrls_ = env_.dlcUrls.empty() ? fallback : env_.dlcUrls;
+std::vector<std::string> DownloadManager::ContentUrlsFor(const std::vector<std::string>& fromGate) const {
+  return env_.dlcUrls.empty() ? fromGate : env_.dlcUrls;
 }
 
-bool DownloadManager::DownloadMemory(const std::string& remotePath, const std::string& postBody,
-                                     const MemoryLoadedCallback& onLoaded, int32_t requestId) {
-  return requests_.DownloadMemory(Walk(), remotePath, postBody, onLoaded, requestId);
+bool DownloadManager::DownloadMemory(const std::vector<std::string>& baseUrls, const std::string& remotePath,
+                                     const std::string& postBody, const MemoryLoadedCallback& onLoaded,
+                                     int32_t requestId) {
+  return requests_.DownloadMemory({baseUrls, retriesPerUrl_}, remotePath, postBody, onLoaded, requestId);
 }
 
-bool DownloadManager::ProbeFile(const std::string& remotePath, const std::string& postBody,
-                                const ProbeCallback& onProbed, int32_t requestId) {
-  return requests_.ProbeFile(Walk(), remotePath, postBody, onProbed, requestId);
+bool DownloadManager::ProbeFile(const std::vector<std::string>& baseUrls, const std::string& remotePath,
+                                const std::string& postBody, const ProbeCallback& onProbed,
+                                int32_t requestId) {
+  return requests_.ProbeFile({baseUrls, retriesPerUrl_}, remotePath, postBody, onProbed, requestId);
 }
 
 void DownloadManager::SendReport(const std::string& body, const std::string& url,

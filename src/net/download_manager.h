@@ -53,25 +53,24 @@ class DownloadManager {
   // Transfers that run at once.
   int MaxTransfers() const { return env_.maxTransfers; }
 
-  // --- Base URLs ---
+  // --- Base URLs; every request carries the list it walks ---
+  // The gate's addresses: the configured "GateURLs", else the built-in ones.
   const std::vector<std::string>& GateBaseUrls() const { return gateBaseUrls_; }
-  const std::vector<std::string>& ContentBaseUrls() const { return contentBaseUrls_; }
-  // The content list becomes the configured "DlcURLs" when there are any, else `fallback`.
-  void SetContentUrls(const std::vector<std::string>& fallback);
-  // The list every request walks; the update states copy the gate or content list in.
-  void SetActiveBaseUrls(std::vector<std::string> urls) { activeBaseUrls_ = std::move(urls); }
-  const std::vector<std::string>& ActiveBaseUrls() const { return activeBaseUrls_; }
+  // The content addresses of a release: the configured "DlcURLs" when there are any,
+  // else `fromGate` (what the gate or a pre-download answer named).
+  std::vector<std::string> ContentUrlsFor(const std::vector<std::string>& fromGate) const;
   int32_t RetriesPerUrl() const { return retriesPerUrl_; }
 
   // --- One-shot requests; each blocks until answered and calls back inside the call ---
-  // Fetches a JSON document; a non-empty `postBody` makes it a POST. Returns false when
-  // the base-URL list is empty.
-  bool DownloadMemory(const std::string& remotePath, const std::string& postBody,
-                      const MemoryLoadedCallback& onLoaded, int32_t requestId);
-  // Asks for the first byte of a file; stops at the first "not found". Returns false
-  // when the base-URL list is empty.
-  bool ProbeFile(const std::string& remotePath, const std::string& postBody,
-                 const ProbeCallback& onProbed, int32_t requestId);
+  // Fetches a JSON document from the first of `baseUrls` that answers; a non-empty
+  // `postBody` makes it a POST. Returns false when `baseUrls` is empty.
+  bool DownloadMemory(const std::vector<std::string>& baseUrls, const std::string& remotePath,
+                      const std::string& postBody, const MemoryLoadedCallback& onLoaded,
+                      int32_t requestId);
+  // Asks for the first byte of a file; stops at the first "not found". Returns false when
+  // `baseUrls` is empty.
+  bool ProbeFile(const std::vector<std::string>& baseUrls, const std::string& remotePath,
+                 const std::string& postBody, const ProbeCallback& onProbed, int32_t requestId);
   // One attempt, answer ignored.
   void SendReport(const std::string& body, const std::string& url, ReportMethod method);
   // Sends at once when `immediate`, else queues for SendNextQueuedReport().
@@ -114,10 +113,10 @@ class DownloadManager {
   void TogglePause();
   void Resume();
   bool IsPaused() const { return speed_.paused(); }
-  // Any thread; the settings window calls it after the user changed the limit of `mode`.
-  // The worker re-caps the running transfers at its next Pump() when `mode` is the
-  // current job's mode.
-  void ApplySpeedLimit(JobMode mode) { speed_.RequestRecap(mode); }
+  // Any thread: the user's limit of `mode` in KB/s, 0 for none (the settings push it at
+  // the start and on every change). The worker re-caps the running transfers at its next
+  // Pump() when `mode` is the current job's mode.
+  void ApplySpeedLimit(JobMode mode, int32_t kbPerSecond) { speed_.SetLimit(mode, kbPerSecond); }
   // Bytes/s each new transfer is capped at; 0 means no cap.
   int64_t CurrentSpeedLimit() const { return speed_.CapPerTransfer(); }
   // The downloading states forward every speed callback of their files here.
@@ -137,8 +136,6 @@ class DownloadManager {
 
  private:
   using FilePtr = std::unique_ptr<FileJob>;
-
-  BaseUrlWalk Walk() const { return {activeBaseUrls_, retriesPerUrl_}; }
 
   // Files (file_transfers.cpp).
   bool ClaimTarget(const std::string& localPath);
@@ -190,8 +187,6 @@ class DownloadManager {
 
   NetEnvironment env_;
   std::vector<std::string> gateBaseUrls_;
-  std::vector<std::string> contentBaseUrls_;
-  std::vector<std::string> activeBaseUrls_;
   std::atomic<bool> running_{false};
   int32_t retriesPerUrl_ = 3;
   std::string trackUrl_;

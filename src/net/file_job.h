@@ -32,7 +32,8 @@ struct FileRequest;
 void ReportFileResult(const FileRequest& request, int32_t code, const std::string& message);
 
 struct FileRequest {
-  std::string remotePath;  // below the base URL; also the name reported to the callbacks
+  std::vector<std::string> baseUrls;  // tried in order, each a few times
+  std::string remotePath;  // below a base URL; also the name reported to the callbacks
   std::string localPath;   // the target file
   std::string md5;         // digest of the whole file; empty: no check, one range
   int64_t size = 0;
@@ -57,6 +58,7 @@ class FileJob {
   uint64_t id() const { return id_; }
   const FileRequest& request() const { return request_; }
   const std::string& localPath() const { return request_.localPath; }
+  const std::vector<std::string>& baseUrls() const { return request_.baseUrls; }
 
   // Looks at what is on disk and creates the ranges still to fetch, each starting its
   // walk over the base URLs at `at`. Returns the bytes already in place when some were

@@ -17,7 +17,7 @@
 namespace vht::net {
 
 void DownloadManager::DownloadFile(FileRequest request) {
-  if (activeBaseUrls_.empty()) {
+  if (request.baseUrls.empty()) {
     return ReportFileResult(request, kNoBaseUrl, NoBaseUrlText("DownloadFile"));
   }
   if (!IsSafeRemotePath(request.remotePath)) {
@@ -99,7 +99,7 @@ void DownloadManager::OnChecked(FileJob& file, const FileChecker::Result& result
 // The whole file is fetched again from the attempt after `at`; after the last base URL
 // the file fails.
 void DownloadManager::RestartAfterDigestMismatch(FileJob& file, AttemptPosition at) {
-  if (!at.Advance(retriesPerUrl_, activeBaseUrls_.size())) {
+  if (!at.Advance(retriesPerUrl_, file.baseUrls().size())) {
     return EndFile(file, kDigestMismatch, std::string(kDigestMismatchText));
   }
   AddDoneBytes(-file.Restart(at));

@@ -14,14 +14,6 @@
 
 namespace vht::net {
 
-// The user's two speed limits in KB/s with their switches.
-struct SpeedSettings {
-  bool downloadLimit = false;
-  int32_t downloadSpeed = 4096;
-  bool predlcLimit = false;
-  int32_t predlcSpeed = 4096;
-};
-
 // The cumulative figures of the last downloads that the launcher keeps in save/Log.json.
 struct TransferLog {
   int64_t downloadSize = 0;
@@ -73,7 +65,6 @@ struct NetEnvironment {
 
   // Remote configuration "UseWebExtraParam": file URLs get "?t=<tick>" appended.
   std::function<bool()> useWebExtraParam;
-  std::function<SpeedSettings()> speedSettings;
   std::function<TransferLog()> loadTransferLog;
   std::function<void(const TransferLog&)> storeTransferLog;
   std::function<LauncherFacts()> launcherFacts;

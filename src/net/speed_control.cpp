@@ -13,8 +13,7 @@ uint32_t BitOf(JobMode mode) { return 1u << static_cast<uint32_t>(mode); }
 
 }  // namespace
 
-void SpeedControl::Configure(std::function<SpeedSettings()> settings, int maxTransfers) {
-  settings_ = std::move(settings);
+void SpeedControl::Configure(int maxTransfers) {
   maxTransfers_ = std::max(maxTransfers, 1);
 }
 
@@ -27,14 +26,14 @@ void SpeedControl::StartJob(JobMode mode, int64_t nowTick) {
 }
 
 int64_t SpeedControl::CapPerTransfer() const {
-  SpeedSettings settings = settings_ ? settings_() : SpeedSettings{};
-  bool preDownload = mode_ == JobMode::kPreDownload;
-  bool on = preDownload ? settings.predlcLimit : settings.downloadLimit;
-  int64_t speed = preDownload ? settings.predlcSpeed : settings.downloadSpeed;
-  return on ? std::max<int64_t>(speed, 0) * (kCapBytesPerKbInAll / maxTransfers_) : 0;
+  const int64_t limit = limitsKbps_[static_cast<size_t>(mode_)];
+  return std::max<int64_t>(limit, 0) * (kCapBytesPerKbInAll / maxTransfers_);
 }
 
-void SpeedControl::RequestRecap(JobMode mode) { recapModes_ |= BitOf(mode); }
+void SpeedControl::SetLimit(JobMode mode, int32_t kbPerSecond) {
+  limitsKbps_[static_cast<size_t>(mode)] = kbPerSecond;
+  recapModes_ |= BitOf(mode);
+}
 
 bool SpeedControl::TakeRecap() { return (recapModes_.exchange(0) & BitOf(mode_)) != 0; }
 

@@ -1,16 +1,16 @@
-// The speed side of a download job: which of the user's two limits applies (the job's
-// mode), the cap each transfer gets from it, limit changes asked for on other threads,
-// the pause switch, and the speed statistics with their once-a-second figure. Owned by
-// the download manager and used on the worker thread, except RequestRecap (any thread).
+// The speed side of a download job: the user's two limits, pushed in by the settings
+// (atomics, any thread), which of them applies (the job's mode), the cap each transfer
+// gets from it, the pause switch, and the speed statistics with their once-a-second
+// figure. Owned by the download manager and used on the worker thread, except SetLimit
+// (any thread).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "net/net_environment.h"
 #include "net/transfer_stats.h"
 
 namespace vht::net {
@@ -23,7 +23,7 @@ enum class JobMode {
 
 class SpeedControl {
  public:
-  void Configure(std::function<SpeedSettings()> settings, int maxTransfers);
+  void Configure(int maxTransfers);
   // A new job in `mode`: not paused, statistics from zero at `nowTick`.
   void StartJob(JobMode mode, int64_t nowTick);
   JobMode mode() const { return mode_; }
@@ -31,8 +31,9 @@ class SpeedControl {
   // Bytes/s each new transfer is capped at; 0 means no cap. The limit is shared out among
   // the transfers that may run at once so that their sum stays just under it.
   int64_t CapPerTransfer() const;
-  // Any thread: the user changed the limit of `mode`.
-  void RequestRecap(JobMode mode);
+  // Any thread: the limit of `mode` in KB/s, 0 for none. A job of that mode re-caps its
+  // running transfers at the worker's next pass.
+  void SetLimit(JobMode mode, int32_t kbPerSecond);
   // True once after the limit of the current job's mode changed.
   bool TakeRecap();
 
@@ -52,8 +53,8 @@ class SpeedControl {
   const TransferStats& stats() const { return stats_; }
 
  private:
-  std::function<SpeedSettings()> settings_;
   int maxTransfers_ = 5;
+  std::array<std::atomic<int32_t>, 2> limitsKbps_{};  // by mode
   JobMode mode_ = JobMode::kNormal;
   std::atomic<uint32_t> recapModes_{0};  // a bit per mode
   bool paused_ = false;

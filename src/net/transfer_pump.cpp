@@ -118,7 +118,7 @@ void DownloadManager::StartPendingTasks() {
     std::string failure;
     if (StartTask(*task, &failure)) {
       runningTasks_.push_back(task);
-    } else if (task->attempt.Advance(retriesPerUrl_, activeBaseUrls_.size())) {
+    } else if (task->attempt.Advance(retriesPerUrl_, task->file->baseUrls().size())) {
       Enqueue(*task);
     } else {
       FailFile(*task->file, kStartFailed, failure);
@@ -180,12 +180,12 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
     Trace("start task failed:" + file.remotePath + ":" + text);
     return false;
   };
-  if (!task.attempt.HasUrl(activeBaseUrls_.size())) {
+  if (!task.attempt.HasUrl(file.baseUrls.size())) {
     return fail("no base URL at index " + std::to_string(task.attempt.urlIndex));
   }
   task.handle = TakeHandle();
   if (task.handle == nullptr) return fail("no transfer handle");
-  std::string url = JoinUrl(activeBaseUrls_[task.attempt.urlIndex], file.remotePath);
+  std::string url = JoinUrl(file.baseUrls[task.attempt.urlIndex], file.remotePath);
   if (env_.useWebExtraParam && env_.useWebExtraParam()) url += "?t=" + std::to_string(pumpTick_);
   std::string range = RangeText(task.begin, task.end);
   CURL* h = task.handle;
@@ -255,7 +255,7 @@ void DownloadManager::OnTransferDone(CURL* handle, CURLcode result) {
 // Queues the range for its next attempt (as the file's one range when its server
 // ignores ranges), or fails its file when no base URL is left.
 void DownloadManager::RetryOrFail(DownloadTask& task, int32_t code, const std::string& message) {
-  if (task.attempt.Advance(retriesPerUrl_, activeBaseUrls_.size())) {
+  if (task.attempt.Advance(retriesPerUrl_, task.file->baseUrls().size())) {
     return task.file->rangesRefused() ? FallBackToOneRange(*task.file) : Enqueue(task);
   }
   if (code == kTransferFailed) Trace(task.file->request().remotePath + ":" + message);

@@ -7,7 +7,6 @@
 #include "base/thread_registry.h"
 #include "base/tick.h"
 #include "context/local_files.h"
-#include "context/pipeline_status.h"
 #include "context/pre_download_view.h"
 #include "update/installed_versions.h"
 #include "update/states/enter_game_state.h"
@@ -28,8 +27,7 @@ int64_t SteadyMs() {
 }
 
 StateSummary SummaryOf(const State* state) {
-  if (state == nullptr) return {};
-  return {true, static_cast<int32_t>(state->GetType()), state->IsGame(), state->Step()};
+  return state == nullptr ? StateSummary{} : SummaryOf(state->GetType(), state->IsGame(), state->Step());
 }
 
 // Switching to the same type in the same stage keeps the running state.
@@ -139,7 +137,6 @@ void Pipeline::SwitchAfter(State& finished) {
     return SetState(MakeState(*this, next->next, next->stage, &finished, next->showDialog));
   }
   // The windows reload the skin archive first; the chain rests until they are done.
-  finished.result = 0;
   SetState(nullptr);
   hooks_.refreshResources([poster = Poster(), stage = next->stage] {
     poster.Post([stage](Pipeline& p) { p.SetState(MakeState(p, StateType::kEnterGame, stage)); });
@@ -150,6 +147,11 @@ void Pipeline::RestartUpdate(bool autoEnter, bool honourDisableAutoEnter) {
   context_.worker.autoEnterGame =
       autoEnter && !(honourDisableAutoEnter && context_.Environment().disableAutoEnterGame);
   SetState(MakeState(*this, StateType::kPrepare, Stage::kGame));
+}
+
+void Pipeline::DownloadGameAfterSpaceQuestion() {
+  context_.worker.errorShown = false;
+  SetState(MakeState(*this, StateType::kDownloadFiles, Stage::kGame));
 }
 
 void Pipeline::RestartUpdateInBackground() {
@@ -188,9 +190,9 @@ void Pipeline::StopPreDownloadForUpdate() {
   StopPreDownload();
 }
 
-bool Pipeline::IsUpdateBusyNow() const { return IsUpdateBusy(SummaryOf(current_.get())); }
+bool Pipeline::IsUpdateBusyNow() const { return SummaryOf(current_.get()).holdsPreDownload; }
 
-bool Pipeline::IsBusy() const { return IsPipelineBusy(SummaryOf(current_.get())); }
+bool Pipeline::IsBusy() const { return SummaryOf(current_.get()).busy; }
 
 bool Pipeline::ConfirmPreDownload(bool inDialog) {
   if (IsUpdateBusyNow()) return false;

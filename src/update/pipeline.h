@@ -91,6 +91,9 @@ class Pipeline {
   // switch is ignored). Destroys the replaced state.
   void SetState(std::unique_ptr<State> next);
   void RestartUpdate(bool autoEnter, bool honourDisableAutoEnter);
+  // The player chose to go on although the disk looked too small: the game's download
+  // starts.
+  void DownloadGameAfterSpaceQuestion();
   void RestartUpdateInBackground();
   // Deletes the aliased copies and the game's map, so the next check hashes every file.
   void RepairGameFiles();
@@ -107,8 +110,8 @@ class Pipeline {
   // pauses or continues its transfers, or starts it again once it has stopped.
   bool ConfirmPreDownload(bool inDialog);
   bool TogglePreDownloadPause();
-  // The windows' busy test (context/pipeline_status.h) on the current state as it is
-  // now, which the published view may not show yet.
+  // The published view's busy flag for the current state as it is now, which the view
+  // may not show yet.
   bool IsBusy() const;
   // While the chain rests in the idle state: asks now whether a next release can be
   // pre-downloaded, as its timer would. False when the chain is elsewhere.
@@ -131,6 +134,12 @@ class Pipeline {
 
   // Asks for a tick as soon as the worker is free (a state gained work of its own).
   void RequestTick() { ScheduleTick(0); }
+
+  // The current release's content addresses, as the last gate answer named them (the
+  // configured "DlcURLs" take their place when there are any); the main chain's content
+  // requests walk them.
+  void SetContentUrls(const std::vector<std::string>& fromGate) { contentUrls_ = downloads_.ContentUrlsFor(fromGate); }
+  const std::vector<std::string>& contentUrls() const { return contentUrls_; }
 
   LauncherContext& context() const { return context_; }
   net::DownloadManager& downloads() const { return downloads_; }
@@ -160,6 +169,7 @@ class Pipeline {
   PipelineHooks hooks_;
   VersionRecords records_;
   RunFlags flags_;
+  std::vector<std::string> contentUrls_;
   std::unique_ptr<State> current_;
   std::unique_ptr<State> preDownload_;
   bool running_ = false;

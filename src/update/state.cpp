@@ -26,9 +26,20 @@ std::string ErrorDetailLine(int32_t code, const std::string& text, const std::st
   return line;
 }
 
+StateSummary SummaryOf(StateType type, bool isGame, int32_t step) {
+  const auto between = [type](StateType first, StateType last) { return type >= first && type <= last; };
+  StateSummary summary{true, static_cast<int32_t>(type), isGame, step};
+  const bool updating = between(StateType::kPrepare, StateType::kApplyUpdate);
+  summary.busy = !isGame || updating;
+  summary.checking = between(StateType::kPrepare, StateType::kCheckVersion);
+  summary.gameUpdating = isGame && updating;
+  summary.holdsPreDownload = updating && type != StateType::kRequestPatch;
+  return summary;
+}
+
 void State::ShowError(const std::string& noKey, const std::string& yesKey,
                       OnceCallback<void(Pipeline&, bool)> onChoice) {
-  ShowErrorWithDetail(PromptText::Literal(ErrorDetailLine(errorCode, errorText, errorDetail)), noKey, yesKey,
+  ShowErrorWithDetail(PromptText::Literal(ErrorLine()), noKey, yesKey,
                       std::move(onChoice));
 }
 
@@ -51,8 +62,7 @@ void State::ShowErrorWithDetail(const PromptText& detail, const std::string& noK
 
 void State::AskGate(const std::string& path) {
   net::DownloadManager& downloads = pipeline_.downloads();
-  downloads.SetActiveBaseUrls(downloads.GateBaseUrls());
-  downloads.DownloadMemory(path, "", pipeline_.MemoryRoute(), static_cast<int32_t>(type_));
+  downloads.DownloadMemory(downloads.GateBaseUrls(), path, "", pipeline_.MemoryRoute(), static_cast<int32_t>(type_));
 }
 
 std::string State::GateUrlsPath() const {

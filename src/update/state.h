@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/once_callback.h"
+#include "context/launcher_context.h"
 #include "context/prompt.h"
 
 namespace vht {
@@ -50,6 +51,9 @@ enum class Outcome {
 // text, then the detail in parentheses when there is one.
 std::string ErrorDetailLine(int32_t code, const std::string& text, const std::string& detail);
 
+// What the windows see of a state of `type`: the numbers and the flags they decide on.
+StateSummary SummaryOf(StateType type, bool isGame, int32_t step = 0);
+
 class State {
  public:
   State(Pipeline& pipeline, StateType type, Stage stage);
@@ -84,12 +88,21 @@ class State {
   virtual int32_t Step() const { return 0; }
 
   Outcome outcome() const { return outcome_; }
+  // Why the state failed (set with the failure; empty otherwise).
+  int32_t ErrorCode() const { return errorCode; }
+  const std::string& ErrorText() const { return errorText; }
+  const std::string& ErrorDetail() const { return errorDetail; }
+  // The error box's detail line made of them.
+  std::string ErrorLine() const { return ErrorDetailLine(errorCode, errorText, errorDetail); }
+
+ protected:
+  // The state's own progress while it works: above 0 a step is due, 0 it waits, -1 it
+  // failed.
   int32_t result = 0;
   int32_t errorCode = 0;
   std::string errorText;
   std::string errorDetail;
 
- protected:
   // Ends the state; the driver switches after the current call returns.
   void Finish(Outcome outcome) { outcome_ = outcome; }
   // result = -1 with the failure's values; the state still decides when to finish.

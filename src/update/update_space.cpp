@@ -28,10 +28,7 @@ bool HasRoomForGameUpdate(Pipeline& pipeline, const VersionMap* patches) {
                                             pipeline.records()[kUpdateGameRecord], patches);
   auto onContinue = [poster = pipeline.Poster()](int answer) {
     if (answer != 1) return;
-    poster.Post([](Pipeline& p) {
-      p.context().worker.errorShown = false;
-      p.SetState(MakeState(p, StateType::kDownloadFiles, Stage::kGame));
-    });
+    poster.Post([](Pipeline& p) { p.DownloadGameAfterSpaceQuestion(); });
   };
   return CheckUpdateSpace(context, needed, onContinue);
 }

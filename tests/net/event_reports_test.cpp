@@ -108,7 +108,7 @@ TEST_F(EventReportsTest, PauseReportsTheMeasuredJobAndResumeReportsTheContinue) 
   const std::string content = PseudoRandomBytes(1500000, 8);
   servers.Publish("v/voice.bank", content);
   OnWorker([this, &content] {
-    h->manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+    h->bases = {servers.faults.Url("slow")};
     h->Download("v/voice.bank", dir / "voice.bank", "", static_cast<int64_t>(content.size()));
     h->manager.AnnounceJob(static_cast<int64_t>(content.size()));
     h->PumpUntil([this] { return h->manager.Stats().currentSpeed() > 0; }, 10);

@@ -34,7 +34,7 @@ TEST_F(FileTransfersTest, LargeFileArrivesInChunksOverHttpAndHttp2) {
   for (const Case& c : {Case{"http", false}, Case{"https", true}}) {
     SCOPED_TRACE(c.name);
     ManagerHarness h(dir, servers.nginx.CaFile());
-    h.manager.SetActiveBaseUrls({c.https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()});
+    h.bases = {c.https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()};
     const std::string target = Local(std::string(c.name) + "/big.bin");
     h.Download("pack/big.bin", target, md5, size);
     h.manager.AnnounceJob(size);
@@ -73,7 +73,7 @@ TEST_F(FileTransfersTest, InterruptedRunResumesEachChunkFromItsRecordedBegin) {
     // First run: a slow server, cancelled once the record shows progress. Over plain
     // HTTP the second range waits for the first connection, so only the first moves.
     ManagerHarness first(dir);
-    first.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+    first.bases = {servers.faults.Url("slow")};
     first.Download("data/level.pak", target, md5, size);
     auto progressed = [&] {
       Json::Value record;
@@ -91,7 +91,7 @@ TEST_F(FileTransfersTest, InterruptedRunResumesEachChunkFromItsRecordedBegin) {
 
   // Second run: each chunk asks for the rest of its range; present bytes count at once.
   ManagerHarness second(dir);
-  second.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  second.bases = {servers.faults.Url("ok")};
   second.Download("data/level.pak", target, md5, size);
   int64_t outstanding = 0;
   for (const ChunkRecord& r : recorded) outstanding += r.end - r.begin + 1;
@@ -120,7 +120,7 @@ TEST_F(FileTransfersTest, WrongDigestIsFetchedThreeTimesPerBaseUrlThenFails) {
   const std::string content = PseudoRandomBytes(5 * kMiB, 3);
   const std::string md5 = servers.Publish("a/file.dll", content);
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("wrong.first"), servers.faults.Url("wrong.second")});
+  h.bases = {servers.faults.Url("wrong.first"), servers.faults.Url("wrong.second")};
   h.Download("a/file.dll", Local("file.dll"), md5, static_cast<int64_t>(content.size()), 42);
   ASSERT_TRUE(h.PumpUntilIdle(30));
   ASSERT_EQ(h.finished.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(FileTransfersTest, FailuresWalkTheBaseUrlsThreeAttemptsEach) {
       bases.push_back(servers.faults.Url(modes.back()));
     }
     ++round;
-    h.manager.SetActiveBaseUrls(bases);
+    h.bases = bases;
     std::string name = "case" + std::to_string(round) + ".bundle";
     h.Download("b/asset.bundle", Local(name), c.withDigest ? md5 : "", size);
     ASSERT_TRUE(h.PumpUntilIdle(30));
@@ -196,7 +196,7 @@ TEST_F(FileTransfersTest, PresentFilesAndEmptyFilesNeedNoTransfer) {
   const std::string content = PseudoRandomBytes(5000, 9);
   const std::string md5 = servers.Publish("c/ready.txt", content);
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  h.bases = {servers.faults.Url("ok")};
   dir.Write("update/ready.txt", content);
   h.Download("c/ready.txt", Local("ready.txt"), md5, 5000, 1);
   h.Download("c/empty.txt", Local("sub/empty.txt"), "", 0, 2);
@@ -213,7 +213,7 @@ TEST_F(FileTransfersTest, PresentFilesAndEmptyFilesNeedNoTransfer) {
 TEST_F(FileTransfersTest, RefusedPathsAndMissingBaseUrlsFailAtOnce) {
   ManagerHarness h(dir);
   h.Download("x/file", Local("file"), "", 10, 1);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  h.bases = {servers.faults.Url("ok")};
   h.Download("../../etc/passwd", Local("passwd"), "", 10, 2);
   h.Download("/abs/file", Local("abs"), "", 10, 3);
   ASSERT_EQ(h.finished.size(), 3u);
@@ -230,7 +230,7 @@ TEST_F(FileTransfersTest, TargetThatCannotBeOpenedFailsEveryStart) {
   servers.Publish("e/file.txt", "content");
   CreateDirectoryTree(Local("taken"));
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("ok.a"), servers.faults.Url("ok.b")});
+  h.bases = {servers.faults.Url("ok.a"), servers.faults.Url("ok.b")};
   h.Download("e/file.txt", Local("taken"), "", 7);
   ASSERT_TRUE(h.PumpUntilIdle(10));
   ASSERT_EQ(h.finished.size(), 1u);
@@ -275,7 +275,7 @@ TEST_F(FileTransfersTest, RangesBeyondTwoGibibytesResumeAndCheck) {
   SaveResume(target, md5, {{lastIndex, resumeAt, size - 1}});
 
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("ok"), servers.nginx.HttpUrl()});
+  h.bases = {servers.faults.Url("ok"), servers.nginx.HttpUrl()};
   h.Download("huge/world.pak", target, md5, size);
   EXPECT_EQ(h.manager.DoneBytes(), resumeAt);
   ASSERT_TRUE(h.PumpUntilIdle(60));
@@ -302,7 +302,7 @@ TEST_F(FileTransfersTest, AWriteThatFailsNeitherShiftsTheFileNorCountsTwice) {
   const int64_t size = static_cast<int64_t>(content.size());
   servers.Publish("c/plain.bin", content);
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+  h.bases = {servers.faults.Url("slow")};
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit original{};
   ::getrlimit(RLIMIT_FSIZE, &original);
@@ -334,7 +334,7 @@ namespace {
 
 TEST_F(FileTransfersTest, AFileOfSeveralChunksReportsItsFailureOnce) {
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({"http://127.0.0.1:1/"});  // nothing listens there
+  h.bases = {"http://127.0.0.1:1/"};  // nothing listens there
   h.Download("c/big.bin", Local("big.bin"), "0123456789abcdef0123456789abcdef", 100 << 20, 7);
   ASSERT_TRUE(h.PumpUntilIdle(30));
   ASSERT_EQ(h.finished.size(), 1u);

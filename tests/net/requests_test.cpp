@@ -79,9 +79,9 @@ TEST_F(RequestsTest, MemoryRequestsWalkBaseUrlsThreeAttemptsEach) {
     std::vector<std::string> bases;
     for (const std::string& mode : c.modes) bases.push_back(servers.faults.Url(mode));
     if (bases.empty()) bases.push_back("http://127.0.0.1:1/");
-    h.manager.SetActiveBaseUrls(bases);
+    h.bases = bases;
     MemoryAnswer answer;
-    EXPECT_TRUE(h.manager.DownloadMemory("version_map.txt", "", Capture(&answer), 7));
+    EXPECT_TRUE(h.manager.DownloadMemory(h.bases, "version_map.txt", "", Capture(&answer), 7));
     EXPECT_EQ(answer.calls, 1);
     EXPECT_EQ(answer.requestId, 7);
     EXPECT_EQ(answer.code, c.code);
@@ -98,9 +98,9 @@ TEST_F(RequestsTest, MemoryRequestsWalkBaseUrlsThreeAttemptsEach) {
 
 TEST_F(RequestsTest, MemoryRequestWithBodyIsAPost) {
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  h.bases = {servers.faults.Url("ok")};
   MemoryAnswer answer;
-  h.manager.DownloadMemory("version_map.txt", "key=1", Capture(&answer), 1);
+  h.manager.DownloadMemory(h.bases, "version_map.txt", "key=1", Capture(&answer), 1);
   EXPECT_EQ(answer.code, 0);
   EXPECT_EQ(answer.url, "version_map.txt/key=1");
   auto requests = servers.faults.Requests();
@@ -119,12 +119,12 @@ TEST_F(RequestsTest, NoBaseUrlOrARefusedPathSendsNothingAndAnswersAlike) {
   };
   auto memory = [&h](const std::string& path) {
     MemoryAnswer a;
-    bool attempted = h.manager.DownloadMemory(path, "", Capture(&a), 3);
+    bool attempted = h.manager.DownloadMemory(h.bases, path, "", Capture(&a), 3);
     return Answer{attempted, a.calls, a.code, a.message};
   };
   auto probe = [&h](const std::string& path) {
     ProbeAnswer a;
-    bool attempted = h.manager.ProbeFile(path, "", Capture(&a), 3);
+    bool attempted = h.manager.ProbeFile(h.bases, path, "", Capture(&a), 3);
     return Answer{attempted, a.calls, a.code, a.message};
   };
   struct Case {
@@ -133,13 +133,13 @@ TEST_F(RequestsTest, NoBaseUrlOrARefusedPathSendsNothingAndAnswersAlike) {
   };
   for (const Case& c : {Case{"DownloadMemory", memory}, Case{"ProbeFile", probe}}) {
     SCOPED_TRACE(c.operation);
-    h.manager.SetActiveBaseUrls({});
+    h.bases = {};
     Answer empty = c.request("version_map.txt");
     EXPECT_FALSE(empty.attempted);
     EXPECT_EQ(empty.calls, 1);
     EXPECT_EQ(empty.code, -1);
     EXPECT_EQ(empty.message, std::string(c.operation) + " URL is empty");
-    h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+    h.bases = {servers.faults.Url("ok")};
     Answer refused = c.request("patchs/../../secret.txt");
     EXPECT_TRUE(refused.attempted);
     EXPECT_EQ(refused.calls, 1);
@@ -148,16 +148,16 @@ TEST_F(RequestsTest, NoBaseUrlOrARefusedPathSendsNothingAndAnswersAlike) {
   }
   EXPECT_TRUE(servers.faults.Requests().empty());
   // Only http and https are spoken.
-  h.manager.SetActiveBaseUrls({"file:///etc/"});
+  h.bases = {"file:///etc/"};
   MemoryAnswer file;
-  h.manager.DownloadMemory("hostname", "", Capture(&file), 3);
+  h.manager.DownloadMemory(h.bases, "hostname", "", Capture(&file), 3);
   EXPECT_EQ(file.code, -2);
   EXPECT_EQ(file.message, "Unsupported protocol");
   EXPECT_EQ(file.data, "");
-  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  h.bases = {servers.faults.Url("ok")};
   // The query of a gate request is not a path and may hold anything.
   MemoryAnswer query;
-  h.manager.DownloadMemory("version_map.txt?key=a/../b", "", Capture(&query), 3);
+  h.manager.DownloadMemory(h.bases, "version_map.txt?key=a/../b", "", Capture(&query), 3);
   EXPECT_EQ(query.code, 0);
   EXPECT_EQ(servers.faults.Requests().size(), 1u);
 }
@@ -185,9 +185,9 @@ TEST_F(RequestsTest, ProbeStopsAtTheFirstNotFound) {
     std::vector<std::string> bases;
     for (const std::string& mode : c.modes) bases.push_back(servers.faults.Url(mode));
     if (bases.empty()) bases.push_back("http://127.0.0.1:1/");
-    h.manager.SetActiveBaseUrls(bases);
+    h.bases = bases;
     ProbeAnswer answer;
-    EXPECT_TRUE(h.manager.ProbeFile("version_map.txt", "", Capture(&answer), 1));
+    EXPECT_TRUE(h.manager.ProbeFile(h.bases, "version_map.txt", "", Capture(&answer), 1));
     EXPECT_EQ(answer.calls, 1);
     EXPECT_EQ(answer.code, c.code);
     EXPECT_EQ(answer.found, c.found);
@@ -210,10 +210,10 @@ TEST_F(RequestsTest, TlsPeersAndHostNamesAreVerified) {
                         Case{"other host name", true, true, -2}}) {
     SCOPED_TRACE(c.name);
     ManagerHarness h(dir, c.withCa ? servers.nginx.CaFile() : "");
-    h.manager.SetActiveBaseUrls(
-        {c.wrongName ? servers.nginx.WrongNameUrl() : servers.nginx.HttpsUrl()});
+    h.bases = 
+        {c.wrongName ? servers.nginx.WrongNameUrl() : servers.nginx.HttpsUrl()};
     MemoryAnswer answer;
-    h.manager.DownloadMemory("version_map.txt", "", Capture(&answer), 1);
+    h.manager.DownloadMemory(h.bases, "version_map.txt", "", Capture(&answer), 1);
     EXPECT_EQ(answer.code, c.code) << answer.message;
     if (c.code != 0) {
       EXPECT_NE(answer.message.find("SSL"), std::string::npos) << answer.message;
@@ -247,9 +247,7 @@ TEST_F(RequestsTest, InitTakesConfiguredUrlsOverTheDeploymentDefaults) {
     EXPECT_EQ(manager.TrackUrl(), c.expectedTrack);
     EXPECT_EQ(manager.AttributionUrl(), "https://r/v1/adjust");
     EXPECT_EQ(manager.RetriesPerUrl(), 3);
-    EXPECT_TRUE(manager.ActiveBaseUrls().empty());
-    manager.SetContentUrls({"https://from-gate/"});
-    EXPECT_EQ(manager.ContentBaseUrls(),
+    EXPECT_EQ(manager.ContentUrlsFor({"https://from-gate/"}),
               c.gateUrls.empty() ? std::vector<std::string>{"https://from-gate/"} : c.gateUrls);
     EXPECT_EQ(FileSize(dir / "save/dltrace.log"), 0);
     manager.Shutdown();

@@ -37,18 +37,20 @@ TEST_F(SpeedAndPauseTest, CapFollowsTheSettingsOfTheJobsMode) {
   ManagerHarness h(dir);
   struct Case {
     JobMode mode;
-    SpeedSettings settings;
+    int32_t normalKbps;
+    int32_t preDownloadKbps;
     int64_t cap;
   };
   const Case cases[] = {
-      {JobMode::kNormal, {true, 4096, false, 100}, 835584},
-      {JobMode::kNormal, {false, 4096, true, 100}, 0},
-      {JobMode::kPreDownload, {true, 4096, true, 100}, 20400},
-      {JobMode::kPreDownload, {true, 4096, false, 100}, 0},
+      {JobMode::kNormal, 4096, 0, 835584},
+      {JobMode::kNormal, 0, 100, 0},
+      {JobMode::kPreDownload, 4096, 100, 20400},
+      {JobMode::kPreDownload, 4096, 0, 0},
   };
   for (const Case& c : cases) {
     h.manager.CancelAll(c.mode);
-    h.speed = c.settings;
+    h.manager.ApplySpeedLimit(JobMode::kNormal, c.normalKbps);
+    h.manager.ApplySpeedLimit(JobMode::kPreDownload, c.preDownloadKbps);
     EXPECT_EQ(h.manager.CurrentSpeedLimit(), c.cap) << static_cast<int>(c.mode);
   }
 }
@@ -58,10 +60,9 @@ TEST_F(SpeedAndPauseTest, CappedTransferHoldsItsRateOverHttpAndHttp2) {
   for (bool https : {false, true}) {
     SCOPED_TRACE(https ? "https" : "http");
     ManagerHarness h(dir, servers.nginx.CaFile());
-    h.speed.downloadLimit = true;
-    h.speed.downloadSpeed = 2000;
+    h.manager.ApplySpeedLimit(JobMode::kNormal, 2000);
     const double cap = 2000.0 * 204;
-    h.manager.SetActiveBaseUrls({https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()});
+    h.bases = {https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()};
     h.Download("big/asset.bin", dir / (https ? "s/asset.bin" : "p/asset.bin"), "", 16 << 20);
     double rate = MeasureRate(h, 0.5, 2.5);
     EXPECT_NEAR(rate, cap, cap * 0.15);
@@ -71,16 +72,16 @@ TEST_F(SpeedAndPauseTest, CappedTransferHoldsItsRateOverHttpAndHttp2) {
 TEST_F(SpeedAndPauseTest, CapChangedOnAnotherThreadAppliesToRunningTransfers) {
   servers.Publish("big/asset.bin", PseudoRandomBytes(16 << 20, 2));
   ManagerHarness h(dir, servers.nginx.CaFile());
-  h.speed = {true, 2000, true, 300};
-  h.manager.SetActiveBaseUrls({servers.nginx.HttpsUrl()});
+  h.manager.ApplySpeedLimit(JobMode::kNormal, 2000);
+  h.manager.ApplySpeedLimit(JobMode::kPreDownload, 300);
+  h.bases = {servers.nginx.HttpsUrl()};
   h.Download("big/asset.bin", dir / "asset.bin", "", 16 << 20);
   EXPECT_NEAR(MeasureRate(h, 0.3, 1.0), 2000.0 * 204, 2000.0 * 204 * 0.2);
 
   // The pre-download limit does not touch a normal job; the normal limit does.
-  std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kPreDownload); }).join();
+  std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kPreDownload, 150); }).join();
   EXPECT_NEAR(MeasureRate(h, 0.0, 1.0), 2000.0 * 204, 2000.0 * 204 * 0.2);
-  h.speed.downloadSpeed = 500;
-  std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kNormal); }).join();
+  std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kNormal, 500); }).join();
   EXPECT_NEAR(MeasureRate(h, 0.3, 2.0), 500.0 * 204, 500.0 * 204 * 0.15);
 }
 
@@ -88,7 +89,7 @@ TEST_F(SpeedAndPauseTest, PauseHoldsBytesAndProgressUntilResumed) {
   const std::string content = PseudoRandomBytes(900000, 3);
   servers.Publish("p/voice.bank", content);
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+  h.bases = {servers.faults.Url("slow")};
   const std::string target = dir / "voice.bank";
   h.Download("p/voice.bank", target, "", static_cast<int64_t>(content.size()));
   h.manager.AnnounceJob(static_cast<int64_t>(content.size()));
@@ -124,7 +125,7 @@ TEST_F(SpeedAndPauseTest, JobCancelledWhilePausedStartsAfreshOnTheSameHandles) {
   const std::string content = PseudoRandomBytes(3 << 20, 4);
   const std::string md5 = servers.Publish("p/map.dat", content);
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+  h.bases = {servers.faults.Url("slow")};
   const std::string target = dir / "map.dat";
   h.Download("p/map.dat", target, md5, static_cast<int64_t>(content.size()));
   ASSERT_TRUE(h.PumpUntil([&] { return h.manager.DoneBytes() > 0; }, 10));
@@ -133,7 +134,7 @@ TEST_F(SpeedAndPauseTest, JobCancelledWhilePausedStartsAfreshOnTheSameHandles) {
   EXPECT_FALSE(h.manager.IsPaused());
   EXPECT_TRUE(h.finished.empty());
 
-  h.manager.SetActiveBaseUrls({servers.nginx.HttpUrl()});
+  h.bases = {servers.nginx.HttpUrl()};
   for (int i = 0; i < h.manager.MaxTransfers() + 1; ++i) {
     h.Download("p/map.dat", dir / ("copy" + std::to_string(i)), md5,
                static_cast<int64_t>(content.size()), i);

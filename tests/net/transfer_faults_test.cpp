@@ -74,7 +74,7 @@ TEST_F(TransferFaultsTest, AFailedFileClosesWhatItOpened) {
   const std::string content = PseudoRandomBytes(5 * kMiB, 32);
   const std::string md5 = servers.Publish("c/half.bin", content);
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("short")});
+  h.bases = {servers.faults.Url("short")};
   h.Download("c/half.bin", Local("half.bin"), md5, static_cast<int64_t>(content.size()));
   ASSERT_TRUE(h.PumpUntilIdle(30));
   ASSERT_EQ(h.finished.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(TransferFaultsTest, AServerThatIgnoresRangesSendsEachFileAboutOnce) {
     const int64_t sentBefore = servers.faults.StreamedBytes();
     const std::string mode = "norange." + std::to_string(round);
     ManagerHarness h(dir, "", [&c](NetEnvironment& env) { env.http1Only = c.http1; });
-    h.manager.SetActiveBaseUrls({servers.faults.Url(mode)});
+    h.bases = {servers.faults.Url(mode)};
     h.Download("w/" + name, Local(name), md5, c.size);
     ASSERT_TRUE(h.PumpUntilIdle(60));
     ASSERT_EQ(h.finished.size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(TransferFaultsTest, AServerThatKeepsAnsweringShortEndsAfterItsAttempts) {
     auto requestsSince = [&] { return servers.faults.Requests().size() - requestsBefore; };
     const int64_t sentBefore = servers.faults.StreamedBytes();
     ManagerHarness h(dir);
-    h.manager.SetActiveBaseUrls({servers.faults.Url(modes[0]), servers.faults.Url(modes[1])});
+    h.bases = {servers.faults.Url(modes[0]), servers.faults.Url(modes[1])};
     h.Download("s/" + name, Local(name), c.withDigest ? md5 : "", c.claimed);
     const bool ended = h.PumpUntil([&] { return !h.finished.empty() || requestsSince() > kLoopGuard; }, 120);
     const size_t requests = requestsSince();
@@ -213,7 +213,7 @@ TEST_F(TransferFaultsTest, TargetsNamedLikeResumeRecordsKeepTheirContent) {
     if (!c.presentConfig.empty()) dir.Write("update/" + folder + "x.cfg", c.presentConfig);
     ManagerHarness h(dir);
     const std::string mode = "ok." + std::to_string(round);
-    h.manager.SetActiveBaseUrls({servers.faults.Url(mode)});
+    h.bases = {servers.faults.Url(mode)};
     for (const std::string& name : c.queued) {
       bool isConfig = name == "x.cfg";
       h.Download("g/" + name, Local(folder + name), isConfig ? configMd5 : bigMd5,
@@ -236,7 +236,7 @@ TEST_F(TransferFaultsTest, FilesAreFlushedBeforeTheyAreReported) {
   const std::string smallMd5 = servers.Publish("f/small.bin", small);
   const std::string largeMd5 = servers.Publish("f/large.bin", large);
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+  h.bases = {servers.faults.Url("ok")};
   auto finished = [](int32_t, int32_t code, const std::string& path, const std::string&) {
     std::lock_guard lock(flushMutex);
     flushLog.push_back("done " + path + " " + std::to_string(code));
@@ -245,9 +245,9 @@ TEST_F(TransferFaultsTest, FilesAreFlushedBeforeTheyAreReported) {
     std::lock_guard lock(flushMutex);
     flushLog.clear();
   }
-  h.manager.DownloadFile({"f/small.bin", Local("small.bin"), smallMd5, 70000, 1, finished, {}});
-  h.manager.DownloadFile({"f/large.bin", Local("large.bin"), largeMd5, 5 * kMiB, 2, finished, {}});
-  h.manager.DownloadFile({"f/small.bin", Local("plain.bin"), "", 70000, 3, finished, {}});
+  h.manager.DownloadFile({h.bases, "f/small.bin", Local("small.bin"), smallMd5, 70000, 1, finished, {}});
+  h.manager.DownloadFile({h.bases, "f/large.bin", Local("large.bin"), largeMd5, 5 * kMiB, 2, finished, {}});
+  h.manager.DownloadFile({h.bases, "f/small.bin", Local("plain.bin"), "", 70000, 3, finished, {}});
   ASSERT_TRUE(h.PumpUntilIdle(30));
   std::vector<std::string> log;
   {
@@ -283,7 +283,7 @@ TEST_F(TransferFaultsTest, EmptyFilesAreCheckedAndEndEmpty) {
     const std::string name = "stale" + std::to_string(++round) + ".txt";
     dir.Write("update/" + name, std::string(1000, 's'));
     ManagerHarness h(dir);
-    h.manager.SetActiveBaseUrls({servers.faults.Url("ok")});
+    h.bases = {servers.faults.Url("ok")};
     h.Download("c/" + name, Local(name), c.md5, 0);
     ASSERT_EQ(h.finished.size(), 1u);
     EXPECT_EQ(h.finished[0].code, c.code);
@@ -298,11 +298,11 @@ TEST_F(TransferFaultsTest, RedirectsFromHttpsStayOnHttps) {
   const std::string content = R"({"version": "1_2_3"})";
   const std::string md5 = servers.Publish("r/map.txt", content);
   ManagerHarness h(dir, servers.nginx.CaFile());
-  h.manager.SetActiveBaseUrls({servers.nginx.HttpsUrl() + "to-http/"});
+  h.bases = {servers.nginx.HttpsUrl() + "to-http/"};
   int32_t memoryCode = 0;
   std::string memoryMessage;
   h.manager.DownloadMemory(
-      "r/map.txt", "",
+      h.bases, "r/map.txt", "",
       [&](int32_t, int32_t code, const std::string&, std::string_view, const std::string& message) {
         memoryCode = code;
         memoryMessage = message;
@@ -316,7 +316,7 @@ TEST_F(TransferFaultsTest, RedirectsFromHttpsStayOnHttps) {
   EXPECT_EQ(h.finished[0].code, -3);
   EXPECT_EQ(h.finished[0].message.substr(0, 6), "1,302,");
   // From plain http the way to https stays open.
-  h.manager.SetActiveBaseUrls({servers.faults.Url("redirect")});
+  h.bases = {servers.faults.Url("redirect")};
   h.Download("r/map.txt", Local("map2.txt"), md5, static_cast<int64_t>(content.size()));
   ASSERT_TRUE(h.PumpUntilIdle(30));
   ASSERT_EQ(h.finished.size(), 2u);
@@ -327,7 +327,7 @@ TEST_F(TransferFaultsTest, AStalledRangeHoldsOnlyItsOwnSlot) {
   servers.Publish("c/stall.bin", PseudoRandomBytes(3 * kMiB / 2, 70));
   // Over plain HTTP with HTTP/2 asked for, transfers wait for the first connection.
   ManagerHarness h(dir, "", [](NetEnvironment& env) { env.http1Only = true; });
-  h.manager.SetActiveBaseUrls({servers.faults.RootUrl()});
+  h.bases = {servers.faults.RootUrl()};
   h.Download("slow/c/stall.bin", Local("stall.bin"), "", 3 * kMiB / 2, 0);
   const int kSmall = 12;
   for (int i = 1; i <= kSmall; ++i) {
@@ -350,7 +350,7 @@ TEST_F(TransferFaultsTest, APassReturnsWhileAFastTransferRuns) {
   const int64_t size = 100 * kMiB;
   servers.Publish("c/fast.bin", PseudoRandomBytes(size, 80));
   ManagerHarness h(dir);
-  h.manager.SetActiveBaseUrls({servers.nginx.HttpUrl()});
+  h.bases = {servers.nginx.HttpUrl()};
   h.Download("c/fast.bin", Local("fast.bin"), "", size);
   int passes = 0;
   while (h.manager.HasWork() && h.manager.DoneBytes() == 0 && passes < 1000) {
@@ -379,7 +379,7 @@ TEST_F(TransferFaultsTest, TheConfiguredNumberOfTransfersRunsAtOnce) {
     env.maxTransfers = kTransfers;
     env.http1Only = true;
   });
-  h.manager.SetActiveBaseUrls({servers.faults.Url("slow")});
+  h.bases = {servers.faults.Url("slow")};
   for (int i = 0; i < kFiles; ++i) {
     std::string name = "m/" + std::to_string(i) + ".bin";
     servers.Publish(name, PseudoRandomBytes(size, 90 + i));

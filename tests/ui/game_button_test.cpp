@@ -11,7 +11,7 @@
 namespace vht::ui {
 namespace {
 
-StateSummary State(StateType type, bool isGame) { return {true, static_cast<int32_t>(type), isGame, 0}; }
+StateSummary State(StateType type, bool isGame) { return SummaryOf(type, isGame); }
 
 struct BusyCase {
   const char* what;
@@ -34,8 +34,8 @@ TEST(PipelineStatusTest, BusyTestFollowsTheStageAndTheType) {
       {"game error", State(StateType::kException, true), false, false},
   };
   for (const BusyCase& c : cases) {
-    EXPECT_EQ(IsPipelineBusy(c.state), c.busy) << c.what;
-    EXPECT_EQ(IsCheckingStep(c.state), c.checking) << c.what;
+    EXPECT_EQ(c.state.busy, c.busy) << c.what;
+    EXPECT_EQ(c.state.checking, c.checking) << c.what;
   }
 }
 

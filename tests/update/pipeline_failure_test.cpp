@@ -89,7 +89,7 @@ TEST_F(PipelineFailureTest, GameStageGateFailuresRestInTheExceptionStateWithThei
     const size_t asked = prompter.Asked().size();
     ASSERT_EQ(run.RunGameStage(), StateType::kException);
     auto [code, text, detail] = run.OnWorker([](Pipeline& p) {
-      return std::tuple(p.current()->errorCode, p.current()->errorText, p.current()->errorDetail);
+      return std::tuple(p.current()->ErrorCode(), p.current()->ErrorText(), p.current()->ErrorDetail());
     });
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(code < 0, c.detail == Detail::kRequestName) << code;

@@ -70,7 +70,7 @@ TEST_F(PipelineInstallTest, GameStageGateFailureRestsInTheExceptionStateWithItsT
     return 0;
   });
   ASSERT_TRUE(run.WaitFor([](const PipelineView& v) { return Rests(v, StateType::kException); }));
-  auto error = run.OnWorker([](Pipeline& p) { return p.current()->errorText + "|" + p.current()->errorDetail; });
+  auto error = run.OnWorker([](Pipeline& p) { return p.current()->ErrorText() + "|" + p.current()->ErrorDetail(); });
   EXPECT_EQ(error, "Invalid DlcAddr|The information has been saved to file:exception/response.txt");
   EXPECT_EQ(home.Read("exception/response.txt"), longAnswer);
   EXPECT_FALSE(FileExists(home / "game/TARN.exe"));

@@ -51,8 +51,8 @@ class PublishServedTest : public ::testing::Test {
   static std::string Release(int n) { return "releases/" + std::to_string(n); }
   Answer Fetch(const std::string& base, const std::string& path) {
     Answer answer;
-    harness.manager.SetActiveBaseUrls({base});
-    harness.manager.DownloadMemory(path, "", [&answer](int32_t, int32_t code, const std::string&,
+    harness.bases = {base};
+    harness.manager.DownloadMemory(harness.bases, path, "", [&answer](int32_t, int32_t code, const std::string&,
                                                        std::string_view data, const std::string&) {
       answer = {code, std::string(data)};
     }, 1);
@@ -61,8 +61,8 @@ class PublishServedTest : public ::testing::Test {
   // Whether the file is there, asked the way launchers ask for the naming marker.
   bool Probe(const std::string& base, const std::string& path) {
     bool found = false;
-    harness.manager.SetActiveBaseUrls({base});
-    harness.manager.ProbeFile(path, "", [&found](int32_t, int32_t code, const std::string&, bool there,
+    harness.bases = {base};
+    harness.manager.ProbeFile(harness.bases, path, "", [&found](int32_t, int32_t code, const std::string&, bool there,
                                                  const std::string&) { found = code == 0 && there; }, 1);
     return found;
   }

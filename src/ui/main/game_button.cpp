@@ -2,15 +2,8 @@
 
 #include <map>
 
-#include "update/state.h"
-
 namespace vht::ui {
 namespace {
-
-bool TypeBetween(const StateSummary& state, StateType first, StateType last) {
-  return state.exists && state.type >= static_cast<int32_t>(first) &&
-         state.type <= static_cast<int32_t>(last);
-}
 
 GameButtonLook IdleLook(const GameButtonFacts& facts) {
   // An automatic start waits while the player has something to read or the game runs.
@@ -30,17 +23,13 @@ GameButtonLook IdleLook(const GameButtonFacts& facts) {
 
 }  // namespace
 
-bool IsCheckingStep(const StateSummary& current) {
-  return TypeBetween(current, StateType::kPrepare, StateType::kCheckVersion);
-}
-
 GameButtonLook DecideGameButton(const GameButtonFacts& facts) {
-  if (!IsPipelineBusy(facts.current)) return IdleLook(facts);
+  if (!facts.current.busy) return IdleLook(facts);
   GameButtonLook look;
   look.textId = facts.transfersPaused ? kDownloadPaused : kStartGame;
   look.forceText = !facts.transfersPaused;
   look.enabled = false;
-  look.page = IsCheckingStep(facts.current) ? kAssetCheck : kAssetDownload;
+  look.page = facts.current.checking ? kAssetCheck : kAssetDownload;
   return look;
 }
 

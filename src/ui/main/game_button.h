@@ -7,12 +7,8 @@
 #include <string>
 
 #include "context/launcher_context.h"
-#include "context/pipeline_status.h"
 
 namespace vht::ui {
-
-// The check steps: prepare, remote map, compare.
-bool IsCheckingStep(const StateSummary& current);
 
 // The asset panel's pages, in the tab box's order.
 enum AssetPage : int { kAssetNone = 0, kAssetSetup = 1, kAssetDownload = 2, kAssetCheck = 3 };

@@ -24,21 +24,6 @@
 namespace vht::ui {
 namespace {
 
-// The messages other processes may send to the launcher's endpoint.
-bool IsOutsideMessage(uint32_t message) {
-  switch (message) {
-    case kMsgShowMainWindow:
-    case kMsgGameHello:
-    case kMsgGameAskPreDownloadState:
-    case kMsgGameAskPreDownloadSize:
-    case kMsgGameAskPreDownloadSpeed:
-    case kMsgGamePing:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string TitleOf(const LauncherContext& context, const char* key) {
   auto it = context.ui.titles.find(key);
   return it == context.ui.titles.end() ? std::string() : it->second;
@@ -117,17 +102,17 @@ void MainForm::BuildPreDownloadPanel() {
   hooks.context = &context_;
   hooks.poster = poster_;
   hooks.transfersPaused = [this] { return transfersPaused_; };
-  hooks.tellGame = [this](const GameAnswer& answer) { AnswerGame(answer); };
+  hooks.tellGame = [this](const GameAnswer& answer) { PostGameAnswer(context_, answer); };
   preDownload_.Build(*this, Find<kit::TabBox>("tab_predlc"), hooks);
 }
 
+// The game's questions are answered by the desk; the window takes the rest.
 void MainForm::ListenForOtherProcesses() {
-  endpoint_ = platform::MessageEndpoint::Listen(
-      kLauncherInstanceName, [token = Weak().Token(), this](const platform::Frame& frame) {
-        PostTask(kUiThread, [token, this, frame] {
-          if (!token.expired()) OnFrame(frame);
-        });
-      });
+  desk_ = std::make_unique<GameQuestionDesk>(context_, [token = Weak().Token(), this](const platform::Frame& frame) {
+    PostTask(kUiThread, [token, this, frame] {
+      if (!token.expired()) OnFrame(frame);
+    });
+  });
 }
 
 void MainForm::OnFrame(const platform::Frame& frame) {
@@ -140,7 +125,7 @@ void MainForm::OnFrame(const platform::Frame& frame) {
     }
     return;
   }
-  if (IsOutsideMessage(frame.message)) SendMessage(frame.message, frame.wParam, frame.lParam);
+  if (frame.message == kMsgShowMainWindow) SendMessage(frame.message, frame.wParam, frame.lParam);
 }
 
 bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -179,7 +164,7 @@ bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
       OnBecameTopWindow();
       return true;
     default:
-      return HandleTransferMessage(message, wParam, lParam) || HandleGameMessage(message, lParam);
+      return HandleTransferMessage(message, wParam, lParam);
   }
 }
 
@@ -207,34 +192,6 @@ bool MainForm::HandleTransferMessage(uint32_t message, uint64_t wParam, int64_t 
     default:
       return false;
   }
-}
-
-bool MainForm::HandleGameMessage(uint32_t message, int64_t lParam) {
-  switch (message) {
-    case kMsgGameHello:
-      context_.gameWindows.Announce(lParam);
-      return true;
-    case kMsgGameAskPreDownloadState:
-    case kMsgGameAskPreDownloadSize:
-    case kMsgGameAskPreDownloadSpeed:
-      // The pre-download's answers come from the published view, as the headless
-      // front ends give them.
-      AnswerGame(*AnswerGameQuestion(*context_.Pipeline(), message));
-      return true;
-    case kMsgGamePing:
-      AnswerGame({kMsgGamePing, 0, 0});
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Answers go out on the worker: a game window that does not read cannot hold the UI.
-void MainForm::AnswerGame(const GameAnswer& answer) {
-  LauncherContext* context = &context_;
-  PostTask(kWorkerThread, [context, answer] {
-    context->gameWindows.PostToGameWindows(answer.message, answer.wParam, answer.lParam);
-  });
 }
 
 void MainForm::ShowMainWindow(uint64_t wParam, int64_t lParam) {
@@ -389,7 +346,7 @@ void MainForm::OnPauseState(bool paused) {
 void MainForm::RequestClose() {
   const UserSettings settings = context_.SettingsSnapshot();
   const std::shared_ptr<const PipelineView> view = context_.Pipeline();
-  if (settings.closeToHide || !(IsPipelineBusy(view->current) || view->preDownload.exists)) {
+  if (settings.closeToHide || !(view->current.busy || view->preDownload.exists)) {
     ShowCloseOptions();
     return;
   }
@@ -431,7 +388,7 @@ void MainForm::ApplyLanguageSwitch() {
 }
 
 void MainForm::OnClosed() {
-  endpoint_.reset();
+  desk_.reset();
   tray_.reset();
   assets_.Clear();
   preDownload_.Clear();

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "app/game_questions.h"
 #include "context/launcher_context.h"
 #include "context/pre_download_view.h"
 #include "kit/window.h"
-#include "platform/message_endpoint.h"
 #include "ui/main/asset_panel.h"
 #include "ui/main/game_button.h"
 #include "ui/main/pre_download_panel.h"
@@ -49,13 +49,14 @@ class MainForm : public kit::Window {
   // Hides to the tray or exits as the player chose; asks once on a first launch.
   void ShowCloseOptions();
 
-  // A frame that reached the launcher's endpoint (a second start, the game).
+  // A frame that reached the launcher's endpoint and is not the game's (a second start,
+  // a balloon request).
   void OnFrame(const platform::Frame& frame);
 
   const AssetPanel& Assets() const { return assets_; }
   const PreDownloadPanel& PreDownload() const { return preDownload_; }
   bool HasTrayIcon() const { return tray_ && tray_->IsShown(); }
-  bool IsListening() const { return endpoint_ != nullptr; }
+  bool IsListening() const { return desk_ && desk_->listening(); }
 
  protected:
   void OnInitWindow() override;
@@ -72,7 +73,6 @@ class MainForm : public kit::Window {
   void ConnectToOthers();
   void ListenForOtherProcesses();
   bool HandleTransferMessage(uint32_t message, uint64_t wParam, int64_t lParam);
-  bool HandleGameMessage(uint32_t message, int64_t lParam);
   void ShowMainWindow(uint64_t wParam, int64_t lParam);
   void HideToTray();
   void Exit();
@@ -88,7 +88,6 @@ class MainForm : public kit::Window {
   bool PrepareInstallFolder();
   void OnPauseState(bool paused);
   void ApplyLanguageSwitch();
-  void AnswerGame(const GameAnswer& answer);
   void BuildPreDownloadPanel();
 
   LauncherContext& context_;
@@ -105,7 +104,7 @@ class MainForm : public kit::Window {
   std::string savedGameButtonTextId_;
   bool transfersPaused_ = false;
   uint64_t lastLook_ = 0;
-  std::unique_ptr<platform::MessageEndpoint> endpoint_;
+  std::unique_ptr<GameQuestionDesk> desk_;
 };
 
 }  // namespace vht::ui

@@ -2,12 +2,12 @@
 
 #include "base/human_format.h"
 #include "base/thread_registry.h"
-#include "context/languages.h"
 #include "context/window_messages.h"
 #include "kit/button.h"
 #include "kit/progress.h"
 #include "kit/window.h"
 #include "ui/dialogs/box_requests.h"
+#include "ui/dialogs/progress_text.h"
 #include "ui/main/panel_texts.h"
 #include "ui/predownload/pre_dlc_form.h"
 #include "ui/predownload/pre_dlc_popup_form.h"
@@ -208,7 +208,7 @@ void TabPreDlcDownload::OnDownloadProgress(int64_t totalBytes, int64_t doneBytes
   shownDoneBytes_ = doneBytes;
   if (totalBytes < doneBytes) return;
   DrawPercent();
-  if (progress_) progress_->SetValue(totalBytes < 1 ? 100 : int(double(doneBytes) / double(totalBytes) * 100.0));
+  if (progress_) progress_->SetValue(PercentDone(doneBytes, totalBytes));
   sizeText_ = LeftToRightIsolate(QStringLiteral("(") + SizeText(doneBytes).trimmed() + QStringLiteral("/") +
                           SizeText(totalBytes).trimmed() + QStringLiteral(")"));
   if (popup_) popup_->SetSizeText(sizeText_);
@@ -216,9 +216,9 @@ void TabPreDlcDownload::OnDownloadProgress(int64_t totalBytes, int64_t doneBytes
 
 void TabPreDlcDownload::DrawPercent() {
   if (!info_ || shownTotalBytes_ <= 0 || shownTotalBytes_ < shownDoneBytes_) return;
-  const int percent = int(double(shownDoneBytes_) / double(shownTotalBytes_) * 100.0);
-  const bool turkish = LanguageCode(hooks_.context->SettingsSnapshot().languageType) == "tr";
-  info_->SetText(LeftToRightIsolate(turkish ? QStringLiteral("%%1").arg(percent) : QStringLiteral("%1%").arg(percent)));
+  const std::string percent = std::to_string(PercentDone(shownDoneBytes_, shownTotalBytes_));
+  info_->SetText(LeftToRightIsolate(
+      QString::fromStdString(PercentText(percent, hooks_.context->SettingsSnapshot().languageType))));
 }
 
 void TabPreDlcDownload::OnDownloadSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {

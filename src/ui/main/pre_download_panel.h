@@ -45,7 +45,7 @@ class TabPreDlc : public kit::VBox {
 
  protected:
   // The main update is checking, downloading or applying: nothing may start now.
-  bool UpdateBusy() const { return IsUpdateBusy(*hooks_.context->Pipeline()); }
+  bool UpdateBusy() const { return hooks_.context->Pipeline()->current.holdsPreDownload; }
   // Refuses a start or a resume while the update is busy; true when refused.
   bool RefuseWhileUpdateBusy() const;
   // Queues `ask` to the pipeline; when it refuses (the update became busy meanwhile),

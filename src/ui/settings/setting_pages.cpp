@@ -3,7 +3,6 @@
 #include <QLineEdit>
 
 #include "context/languages.h"
-#include "context/pipeline_status.h"
 #include "context/window_messages.h"
 #include "kit/button.h"
 #include "kit/combo.h"
@@ -17,8 +16,6 @@
 
 namespace vht::ui::SettingComponents {
 namespace {
-
-constexpr int32_t kMaxSpeed = 10240;
 
 void SetToolTipKey(kit::Control* control, const char* key) {
   if (control) control->SetAttribute("tooltiptextid", key);
@@ -144,7 +141,7 @@ void TabPageNormal::InitSpeedGroup(const SpeedGroup& group) {
   // Too large a number is corrected while typing; too small one when the edit is left.
   edit->AttachEvent(kit::EventType::kTextChange, [edit](const kit::Event&) {
     const QString text = edit->EditText();
-    if (!text.isEmpty() && text.toLongLong() > kMaxSpeed) edit->SetEditText(QString::number(kMaxSpeed));
+    if (!text.isEmpty() && text.toLongLong() > kMaxSpeedKbps) edit->SetEditText(QString::number(kMaxSpeedKbps));
     return true;
   });
   QObject::connect(edit->Field(), &QLineEdit::editingFinished, edit->Field(), [&working, group, edit] {
@@ -170,8 +167,8 @@ void TabPageResource::Init(const std::string& name, SettingForm& form) {
 
 void TabPageResource::Refresh() {
   const StateSummary current = form_->Context().Pipeline()->current;
-  if (findGame_) findGame_->SetEnabled(!IsGameStageUpdating(current));
-  if (repair_) repair_->SetEnabled(!IsPipelineBusy(current));
+  if (findGame_) findGame_->SetEnabled(!current.gameUpdating);
+  if (repair_) repair_->SetEnabled(!current.busy);
 }
 
 void TabPageResource::FindGame() {
@@ -187,7 +184,7 @@ void TabPageResource::FindGame() {
 // game update that began while it was open keeps its folder, and the choice is dropped.
 void TabPageResource::UseGameFolder(const std::string& folder) {
   LauncherContext& context = form_->Context();
-  if (IsGameStageUpdating(context.Pipeline()->current)) return Refresh();
+  if (context.Pipeline()->current.gameUpdating) return Refresh();
   if (!context.GameExecutableExists(folder)) {
     ShowMessageBox(form_, "STRING_ERROR_NOTICE", "STRING_ERROR_INVALID_GAME_PATH", "", "STRING_CONFIRM",
                    nullptr);
@@ -235,7 +232,7 @@ void TabPageVersion::Refresh() {
     ShowBoxText(dynamic_cast<kit::Label*>(FindByName(name)),
                 BoxText::Filled("STRING_VERSION_LABEL", {{"%s", version}}));
   }
-  const bool idle = !IsPipelineBusy(view->current);
+  const bool idle = !view->current.busy;
   if (launcherUpdate_) launcherUpdate_->SetEnabled(idle);
   if (gameUpdate_) gameUpdate_->SetEnabled(idle);
 }

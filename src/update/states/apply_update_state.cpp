@@ -188,9 +188,8 @@ void ApplyUpdateState::RefetchWhole(const std::string& path) {
   net::DownloadManager& downloads = pipeline().downloads();
   wholeFiles_.insert(path);
   ++refetching_;
-  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
   downloads.ExtendJob(entry.size);
-  downloads.DownloadFile({path, JoinPath(pipeline().context().UpdateFolder(), path), entry.md5, entry.size,
+  downloads.DownloadFile({pipeline().contentUrls(), path, JoinPath(pipeline().context().UpdateFolder(), path), entry.md5, entry.size,
                           static_cast<int32_t>(GetType()), pipeline().FileRoute(), pipeline().SpeedRoute()});
 }
 

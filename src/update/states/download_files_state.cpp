@@ -73,11 +73,9 @@ void DownloadFilesState::Enter(State* /*previous*/) {
   // The game's executable patch tells which suffix the patches of this server carry;
   // without patches to fetch (a first installation has no version to patch from) the
   // answer would change nothing.
-  net::DownloadManager& downloads = pipeline().downloads();
-  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
   probing_ = true;
-  downloads.ProbeFile(BuildPatchPath(pipeline(), GetStage(), PatchNamingMarker()), "",
-                      pipeline().ProbeRoute(), static_cast<int32_t>(GetType()));
+  pipeline().downloads().ProbeFile(pipeline().contentUrls(), BuildPatchPath(pipeline(), GetStage(), PatchNamingMarker()),
+                                   "", pipeline().ProbeRoute(), static_cast<int32_t>(GetType()));
 }
 
 void DownloadFilesState::OnFileProbed(int32_t code, const std::string& url, bool found,
@@ -96,30 +94,22 @@ void DownloadFilesState::QueueDownloads() {
   const VersionMap& patches = p.records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord];
   net::DownloadManager& downloads = p.downloads();
   result = 0;
-  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
   downloads.CancelAll(net::JobMode::kNormal);
   if (IsGame()) WarnAboutUnfinishedPreDownload();
   downloads.ResetSpeedStats();
-  queued_ = finished_ = 0;
+  finished_ = 0;
   const VersionMap* patchList = UsesPatches() ? &patches : nullptr;
   const std::string updateFolder = p.context().UpdateFolder();
   const std::string game = p.context().SettingsSnapshot().gamePath;
   const std::string preDownloaded = PreDownloadedReleaseFolder(p.context());
   const bool takeOver = IsGame() && !preDownloaded.empty() && DirectoryExists(preDownloaded);
   const bool checkDigest = p.context().worker.remote.preDlcCheck;
-  int64_t total = 0;
-  for (const auto& [path, entry] : update) {
-    const FileToFetch file = ChooseFileToFetch(p, GetStage(), path, entry, patchList);
-    if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), entry)) continue;
-    if (takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest)) {
-      continue;
-    }
-    ++queued_;
-    total += file.wanted.size;
-    downloads.DownloadFile({file.remotePath, JoinPath(updateFolder, file.name), file.wanted.md5, file.wanted.size,
-                            static_cast<int32_t>(GetType()), p.FileRoute(), p.SpeedRoute()});
-  }
-  downloads.AnnounceJob(total);
+  const FetchTarget target{p.contentUrls(), updateFolder, static_cast<int32_t>(GetType()), p.FileRoute(),
+                           p.SpeedRoute()};
+  queued_ = QueueFilesToFetch(p, GetStage(), update, patchList, target, [&](const std::string& path, const FileToFetch& file) {
+    if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), update.at(path))) return true;
+    return takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest);
+  });
 }
 
 // The same release is being pre-downloaded but is not complete: the player learns that
@@ -172,7 +162,7 @@ void DownloadFilesState::ReportFinished() {
 // but stops fetching now.
 void DownloadFilesState::Exit(State* /*next*/) {
   if (finished_ < queued_) pipeline().downloads().CancelAll(net::JobMode::kNormal);
-  queued_ = finished_ = 0;
+  finished_ = 0;
 }
 
 }  // namespace vht

@@ -35,28 +35,6 @@ enum ChainStep : int32_t {
   kFetchNextPatchList = 5,
 };
 
-// The chain's requests switch the download manager's base URLs; transfers of a running
-// pre-download fetch from that list, so it gets its own back when the chain is done.
-class BaseUrlsKept {
- public:
-  BaseUrlsKept(net::DownloadManager& downloads, bool keep)
-      : downloads_(downloads), keep_(keep), active_(downloads.ActiveBaseUrls()),
-        content_(downloads.ContentBaseUrls()) {}
-  ~BaseUrlsKept() {
-    if (!keep_) return;
-    downloads_.SetContentUrls(content_);
-    downloads_.SetActiveBaseUrls(active_);
-  }
-  BaseUrlsKept(const BaseUrlsKept&) = delete;
-  BaseUrlsKept& operator=(const BaseUrlsKept&) = delete;
-
- private:
-  net::DownloadManager& downloads_;
-  bool keep_;
-  std::vector<std::string> active_;
-  std::vector<std::string> content_;
-};
-
 bool IsUsableInterval(int32_t minutes) { return minutes >= 1 && minutes <= 99; }
 
 }  // namespace
@@ -205,7 +183,6 @@ void EnterGameState::Update() {
 
 void EnterGameState::CheckNextReleaseNow() {
   if (checkStep_ != kIdle || pipeline().context().worker.localGameVersion.empty()) return;
-  BaseUrlsKept kept(pipeline().downloads(), pipeline().preDownload() != nullptr);
   StartBackgroundChain();
 }
 
@@ -237,13 +214,7 @@ void EnterGameState::OnMemoryLoaded(int32_t code, const std::string& /*url*/,
                                          preDownloadUrls_.empty())) {
         return;
       }
-      net::DownloadManager& downloads = pipeline().downloads();
-      downloads.SetContentUrls(contentUrls_);
-      downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
-      checkStep_ = kFetchCurrentMap;
-      downloads.DownloadMemory(kGameMapFile, "", pipeline().MemoryRoute(),
-                               static_cast<int32_t>(GetType()));
-      return;
+      return RequestFromRelease(contentUrls_, kFetchCurrentMap, kGameMapFile);
     }
     case kFetchCurrentMap:
       if (code >= 0 && TakeCurrentRemoteVersion(data)) LookForNextRelease();
@@ -261,12 +232,14 @@ void EnterGameState::OnMemoryLoaded(int32_t code, const std::string& /*url*/,
   }
 }
 
-void EnterGameState::RequestFromNextRelease(int32_t step, const std::string& path) {
+// The chain's content requests walk the addresses the gate named for that release; the
+// main chain's and a running pre-download's addresses stay as they are.
+void EnterGameState::RequestFromRelease(const std::vector<std::string>& fromGate, int32_t step,
+                                        const std::string& path) {
   net::DownloadManager& downloads = pipeline().downloads();
-  downloads.SetContentUrls(preDownloadUrls_);
-  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
   checkStep_ = step;
-  downloads.DownloadMemory(path, "", pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
+  downloads.DownloadMemory(downloads.ContentUrlsFor(fromGate), path, "", pipeline().MemoryRoute(),
+                           static_cast<int32_t>(GetType()));
 }
 
 // Unless a pre-download runs or the player paused it: old release folders go, and the
@@ -278,7 +251,7 @@ void EnterGameState::LookForNextRelease() {
     ShowPreDownloadPage(pipeline(), kPreDownloadPageNone, 0);
   }
   if (preDownloadUrls_.empty()) return ShowPreDownloadPage(pipeline(), kPreDownloadPageNone, 0);
-  RequestFromNextRelease(kFetchNextMap, kGameMapFile);
+  RequestFromRelease(preDownloadUrls_, kFetchNextMap, kGameMapFile);
 }
 
 void EnterGameState::TakeNextReleaseMap(std::string_view body) {
@@ -293,7 +266,7 @@ void EnterGameState::TakeNextReleaseMap(std::string_view body) {
     return ShowPreDownloadPage(pipeline(), kPreDownloadPageNone, 0);
   }
   if (fields.remote.patchOption <= 0) return PreDownloadDecision(pipeline());
-  RequestFromNextRelease(kFetchNextPatchList, BuildPatchPath(pipeline(), Stage::kGame, kPatchListFile));
+  RequestFromRelease(preDownloadUrls_, kFetchNextPatchList, BuildPatchPath(pipeline(), Stage::kGame, kPatchListFile));
 }
 
 // The game button offers an update as soon as the server has a newer release. False

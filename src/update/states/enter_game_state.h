@@ -48,7 +48,7 @@ class EnterGameState : public State {
   bool TakeCurrentRemoteVersion(std::string_view body);
   void LookForNextRelease();
   void TakeNextReleaseMap(std::string_view body);
-  void RequestFromNextRelease(int32_t step, const std::string& path);
+  void RequestFromRelease(const std::vector<std::string>& fromGate, int32_t step, const std::string& path);
 
   IdlePeriods periods_;
   int64_t lastUpdateCheck_ = 0;

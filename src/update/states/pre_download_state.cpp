@@ -114,12 +114,11 @@ void PreDownloadState::Update() {
     case kAskGate:
       return Request(downloads.GateBaseUrls(), GateUrlsPath());
     case kFetchMap:
-      return Request(downloads.ContentBaseUrls(), kGameMapFile);
+      return Request(contentUrls_, kGameMapFile);
     case kFetchPatchList:
-      return Request(downloads.ContentBaseUrls(), BuildPatchPath(pipeline(), Stage::kGame, kPatchListFile));
+      return Request(contentUrls_, BuildPatchPath(pipeline(), Stage::kGame, kPatchListFile));
     case kDownload:
-      downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
-      if (!downloads.ProbeFile(BuildPatchPath(pipeline(), Stage::kGame, PatchNamingMarker()), "",
+      if (!downloads.ProbeFile(contentUrls_, BuildPatchPath(pipeline(), Stage::kGame, PatchNamingMarker()), "",
                                pipeline().PreDownloadProbeRoute(), kRequestId)) {
         Fail(net::kNoBaseUrl, net::NoBaseUrlText("ProbeFile"), "");
       }
@@ -134,9 +133,7 @@ void PreDownloadState::Update() {
 // The answer arrives inside the call.
 void PreDownloadState::Request(const std::vector<std::string>& baseUrls, const std::string& path) {
   result = 0;
-  net::DownloadManager& downloads = pipeline().downloads();
-  downloads.SetActiveBaseUrls(baseUrls);
-  if (!downloads.DownloadMemory(path, "", pipeline().PreDownloadMemoryRoute(), kRequestId)) {
+  if (!pipeline().downloads().DownloadMemory(baseUrls, path, "", pipeline().PreDownloadMemoryRoute(), kRequestId)) {
     OnMemoryLoaded(net::kNoBaseUrl, path, {}, net::NoBaseUrlText("DownloadMemory"));
   }
 }
@@ -171,7 +168,7 @@ void PreDownloadState::TakeAddresses(std::string_view body) {
   std::string error;
   ParsePreDownloadAnswer(body, &urls, &error);
   if (urls.empty()) return GoTo(kAskGate);
-  pipeline().downloads().SetContentUrls(urls);
+  contentUrls_ = pipeline().downloads().ContentUrlsFor(urls);
   GoTo(kFetchMap);
 }
 
@@ -183,7 +180,7 @@ void PreDownloadState::TakeGateAddresses(std::string_view body) {
     return Fail(0, "PreDlc parse gate dlcAddr Failed:" + error, std::string(body));
   }
   if (next.empty()) return Fail(0, "", "");  // nothing to pre-download: ends quietly
-  pipeline().downloads().SetContentUrls(next);
+  contentUrls_ = pipeline().downloads().ContentUrlsFor(next);
   GoTo(kFetchMap);
 }
 
@@ -231,22 +228,16 @@ void PreDownloadState::OnFileProbed(int32_t code, const std::string& url, bool f
 void PreDownloadState::StartJobs() {
   Pipeline& p = pipeline();
   net::DownloadManager& downloads = p.downloads();
-  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
   downloads.CancelAll(net::JobMode::kPreDownload);
   result = 0;
   downloads.ResetSpeedStats();
   const VersionMap& update = p.records()[kUpdatePreDownloadRecord];
   const VersionMap* patches = UsesPatches(p) ? &p.records()[kPreDownloadPatchRecord] : nullptr;
-  const std::string folder = ReleaseFolder();
+  const FetchTarget target{contentUrls_, ReleaseFolder(), kRequestId, p.PreDownloadFileRoute(),
+                           p.PreDownloadSpeedRoute()};
+  // Counted before queuing: a file may finish inside the call.
   remaining_ = static_cast<int32_t>(update.size());
-  int64_t total = 0;
-  for (const auto& [path, entry] : update) {
-    const FileToFetch file = ChooseFileToFetch(p, Stage::kGame, path, entry, patches);
-    total += file.wanted.size;
-    downloads.DownloadFile({file.remotePath, JoinPath(folder, file.name), file.wanted.md5, file.wanted.size,
-                            kRequestId, p.PreDownloadFileRoute(), p.PreDownloadSpeedRoute()});
-  }
-  downloads.AnnounceJob(total);
+  QueueFilesToFetch(p, Stage::kGame, update, patches, target, {});
   ShowPreDownloadPage(p, kPreDownloadPageDownload, 1);
   TellGame(p.context(), kGameStatusDownloading);
 }
@@ -299,7 +290,7 @@ void PreDownloadState::EndWithFailure() {
   if (errorText.empty()) return Finish(Outcome::kFailed);
   const PromptText detail = IsLanguageKey(errorText)
                                 ? PromptText::Key(errorText)
-                                : PromptText::Literal(ErrorDetailLine(errorCode, errorText, errorDetail));
+                                : PromptText::Literal(ErrorLine());
   ShowErrorWithDetail(detail, "", "STRING_CONFIRM", [](Pipeline& p, bool) {
     // Only the state that showed the box: a pre-download started since goes on.
     if (p.preDownload() != nullptr && p.preDownload()->Step() == kEnded) p.StopPreDownload();

@@ -68,6 +68,8 @@ class PreDownloadState : public State {
   int32_t step_ = kEnded;
   int32_t remaining_ = 0;
   bool hasWork_ = false;
+  // The next release's content addresses, from its own answers.
+  std::vector<std::string> contentUrls_;
 };
 
 // The pipeline's questions about the next release.

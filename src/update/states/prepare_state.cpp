@@ -177,7 +177,7 @@ void PrepareState::TakeLauncherAnswer(int32_t code, std::string_view body) {
   LauncherGateAnswer answer = ReadLauncherGateAnswer(body, &context.worker.remote);
   if (answer.hasTransToGame) WriteJsonFile(context.SaveFile(kTransToGameFile), answer.transToGame);
   if (!answer.usable) return;
-  pipeline().downloads().SetContentUrls(answer.contentUrls);
+  pipeline().SetContentUrls(answer.contentUrls);
   result = 1;
 }
 
@@ -188,7 +188,7 @@ void PrepareState::TakeGameAnswer(int32_t code, const std::string& url, std::str
   std::string error;
   if (!ParseJson(body, &root, &error)) return SetAnswerFailure("Parse Failed:" + error, body);
   if (!root.isObject() || !root.isMember("DlcAddr")) return SetAnswerFailure("Invalid DlcAddr", body);
-  pipeline().downloads().SetContentUrls(AddressesOf(root["DlcAddr"]));
+  pipeline().SetContentUrls(AddressesOf(root["DlcAddr"]));
   const Json::Value& cdn = root["CDN"];
   VersionMap& remote = pipeline().records()[kRemoteGameRecord];
   if (cdn.isString() && ParseVersionMap(cdn.asString(), &remote, nullptr)) {

@@ -1,5 +1,6 @@
 #include "update/states/request_patch_state.h"
 
+#include "base/file_util.h"
 #include "update/content_tree.h"
 #include "update/pipeline.h"
 #include "update/update_space.h"
@@ -23,16 +24,32 @@ FileToFetch ChooseFileToFetch(Pipeline& pipeline, Stage stage, const std::string
   return {name, BuildPatchPath(pipeline, stage, name), patch->second, true};
 }
 
+int32_t QueueFilesToFetch(Pipeline& pipeline, Stage stage, const VersionMap& update, const VersionMap* patches,
+                          const FetchTarget& target,
+                          const std::function<bool(const std::string& path, const FileToFetch& file)>& alreadyThere) {
+  net::DownloadManager& downloads = pipeline.downloads();
+  int32_t queued = 0;
+  int64_t total = 0;
+  for (const auto& [path, entry] : update) {
+    const FileToFetch file = ChooseFileToFetch(pipeline, stage, path, entry, patches);
+    if (alreadyThere && alreadyThere(path, file)) continue;
+    ++queued;
+    total += file.wanted.size;
+    downloads.DownloadFile({target.baseUrls, file.remotePath, JoinPath(target.folder, file.name), file.wanted.md5,
+                            file.wanted.size, target.requestId, target.onFinished, target.onSpeed});
+  }
+  downloads.AnnounceJob(total);
+  return queued;
+}
+
 RequestPatchState::RequestPatchState(Pipeline& pipeline, Stage stage)
     : State(pipeline, StateType::kRequestPatch, stage) {}
 
 void RequestPatchState::Enter(State* /*previous*/) {
   pipeline().records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord].clear();
   result = 0;
-  net::DownloadManager& downloads = pipeline().downloads();
-  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
-  downloads.DownloadMemory(BuildPatchPath(pipeline(), GetStage(), kPatchListFile), "",
-                           pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
+  pipeline().downloads().DownloadMemory(pipeline().contentUrls(), BuildPatchPath(pipeline(), GetStage(), kPatchListFile),
+                                        "", pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
 }
 
 void RequestPatchState::OnMemoryLoaded(int32_t code, const std::string& /*url*/,

@@ -3,9 +3,12 @@
 // once the game's disks have room for what it fetches. Worker thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "net/file_job.h"
 #include "update/state.h"
 #include "update/version_map.h"
 
@@ -37,5 +40,20 @@ struct FileToFetch {
 };
 FileToFetch ChooseFileToFetch(Pipeline& pipeline, Stage stage, const std::string& path,
                               const VersionEntry& entry, const VersionMap* patches);
+
+// Where the files of a job come from and go, and who hears of them.
+struct FetchTarget {
+  std::vector<std::string> baseUrls;
+  std::string folder;
+  int32_t requestId = 0;
+  net::FileFinishedCallback onFinished;
+  net::SpeedCallback onSpeed;
+};
+// Queues what is fetched for every file of `update` into the target's folder, except
+// the files `alreadyThere` answers true for, and announces the job's total. Returns how
+// many files were queued.
+int32_t QueueFilesToFetch(Pipeline& pipeline, Stage stage, const VersionMap& update, const VersionMap* patches,
+                          const FetchTarget& target,
+                          const std::function<bool(const std::string& path, const FileToFetch& file)>& alreadyThere);
 
 }  // namespace vht

@@ -25,10 +25,8 @@ std::string RequestRemoteState::TempMapPath() const {
 void RequestRemoteState::Enter(State* /*previous*/) {
   Notify(kMsgRefreshStatus);
   result = 0;
-  net::DownloadManager& downloads = pipeline().downloads();
-  downloads.SetActiveBaseUrls(downloads.ContentBaseUrls());
-  downloads.DownloadMemory(IsGame() ? kGameMapFile : kLauncherMapFile, "", pipeline().MemoryRoute(),
-                           static_cast<int32_t>(GetType()));
+  pipeline().downloads().DownloadMemory(pipeline().contentUrls(), IsGame() ? kGameMapFile : kLauncherMapFile, "",
+                                        pipeline().MemoryRoute(), static_cast<int32_t>(GetType()));
   Notify(kMsgCheckProgress, 0, kFetchedMapPercent);
 }
 

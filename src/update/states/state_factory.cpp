@@ -31,8 +31,8 @@ std::unique_ptr<State> MakeState(Pipeline& pipeline, StateType type, Stage stage
       return std::make_unique<EnterGameState>(pipeline);
     case StateType::kException:
       if (failed == nullptr) return std::make_unique<ExceptionState>(pipeline, 0, "", "", showDialog);
-      return std::make_unique<ExceptionState>(pipeline, failed->errorCode, failed->errorText,
-                                              failed->errorDetail, showDialog);
+      return std::make_unique<ExceptionState>(pipeline, failed->ErrorCode(), failed->ErrorText(),
+                                              failed->ErrorDetail(), showDialog);
     case StateType::kPreDownload:
       return std::make_unique<PreDownloadState>(pipeline);
     case StateType::kNone:

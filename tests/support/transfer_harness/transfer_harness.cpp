@@ -32,7 +32,6 @@ ManagerHarness::ManagerHarness(const test::TempDir& dir, const std::string& caFi
   NetEnvironment env;
   env.saveFolder = dir / "save";
   env.caFile = caFile;
-  env.speedSettings = [this] { return speed; };
   env.loadTransferLog = [this] { return log; };
   env.storeTransferLog = [this](const TransferLog& l) { log = l; };
   env.launcherFacts = [this] { return facts; };
@@ -46,6 +45,7 @@ ManagerHarness::~ManagerHarness() { manager.Shutdown(); }
 void ManagerHarness::Download(const std::string& remotePath, const std::string& localPath,
                               const std::string& md5, int64_t size, int32_t taskId) {
   FileRequest request;
+  request.baseUrls = bases;
   request.remotePath = remotePath;
   request.localPath = localPath;
   request.md5 = md5;

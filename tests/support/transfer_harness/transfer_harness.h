@@ -77,7 +77,7 @@ class ManagerHarness : public TransferObserver {
   std::vector<Speed> SpeedEvents() const;
   std::vector<bool> PauseEvents() const;
 
-  // Queues a file whose result is recorded in `finished`.
+  // Queues a file from `bases` whose result is recorded in `finished`.
   void Download(const std::string& remotePath, const std::string& localPath,
                 const std::string& md5, int64_t size, int32_t taskId = 1);
   // Pumps until `done()` or `seconds` passed; false on time-out.
@@ -87,7 +87,8 @@ class ManagerHarness : public TransferObserver {
   std::string TraceText() const;
 
   DownloadManager manager;
-  SpeedSettings speed;
+  // The base URLs the harness's requests walk.
+  std::vector<std::string> bases;
   TransferLog log;
   LauncherFacts facts;
   std::vector<Finished> finished;

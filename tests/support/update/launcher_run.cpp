@@ -121,7 +121,7 @@ StateType LauncherRun::RunGameStage(bool play) {
 std::string LauncherRun::ErrorLine() {
   return OnWorker([](Pipeline& p) {
     State* state = p.current();
-    return state ? ErrorDetailLine(state->errorCode, state->errorText, state->errorDetail) : std::string();
+    return state ? state->ErrorLine() : std::string();
   });
 }
 
