@@ -14,7 +14,7 @@ struct ViewCase {
   const char* name;
   int32_t page;
   int32_t pageCode;
-  int32_t currentType;  // 0: no current state
+  bool updateBusy;  // the main update's state holds a pre-download back
   bool paused;
   int32_t status;
   GameAnswer size;
@@ -23,7 +23,8 @@ struct ViewCase {
 
 PipelineView ViewOf(const ViewCase& c) {
   PipelineView view;
-  view.current = {c.currentType != 0, c.currentType, true, 0};
+  view.current.exists = true;
+  view.current.holdsPreDownload = c.updateBusy;
   PreDownloadFields& fields = view.fields.preDownload;
   fields.page = c.page;
   fields.pageCode = c.pageCode;
@@ -42,21 +43,21 @@ constexpr GameAnswer kSpeed{kMsgPreDownloadSpeed, 12, 300};
 
 TEST(PreDownloadViewTest, TheGameHearsThePageStatusAndTheFiguresOfARunningDownload) {
   const ViewCase cases[] = {
-      {"nothing offered", 0, 0, 7, false, 0, kNoSize, kNoSpeed},
-      {"offered", 1, 0, 7, false, 1, kNoSize, kNoSpeed},
-      {"checking", 2, 0, 7, false, 3, kSize, kSpeed},
-      {"downloading", 2, 1, 7, false, 3, kSize, kSpeed},
-      {"downloading, no current state", 2, 1, 0, false, 3, kSize, kSpeed},
-      {"paused", 2, 1, 7, true, 2, kSize, kNoSpeed},
-      {"stopped by an update pass", 2, -1, 7, false, 2, kSize, kNoSpeed},
-      {"update checking", 2, 1, 1, false, 2, kSize, kNoSpeed},
-      {"update fetching its map", 2, 1, 2, false, 2, kSize, kNoSpeed},
-      {"update comparing", 2, 1, 3, false, 2, kSize, kNoSpeed},
-      {"update asking for patches", 2, 1, 4, false, 3, kSize, kSpeed},
-      {"update downloading", 2, 1, 5, false, 2, kSize, kNoSpeed},
-      {"update applying", 2, 1, 6, false, 2, kSize, kNoSpeed},
-      {"update failed", 2, 1, 8, false, 3, kSize, kSpeed},
-      {"finished", 3, 0, 7, false, 4, kNoSize, kNoSpeed},
+      {"nothing offered", 0, 0, false, false, 0, kNoSize, kNoSpeed},
+      {"offered", 1, 0, false, false, 1, kNoSize, kNoSpeed},
+      {"checking", 2, 0, false, false, 3, kSize, kSpeed},
+      {"downloading", 2, 1, false, false, 3, kSize, kSpeed},
+      {"downloading, no current state", 2, 1, false, false, 3, kSize, kSpeed},
+      {"paused", 2, 1, false, true, 2, kSize, kNoSpeed},
+      {"stopped by an update pass", 2, -1, false, false, 2, kSize, kNoSpeed},
+      {"update checking", 2, 1, true, false, 2, kSize, kNoSpeed},
+      {"update fetching its map", 2, 1, true, false, 2, kSize, kNoSpeed},
+      {"update comparing", 2, 1, true, false, 2, kSize, kNoSpeed},
+      {"update asking for patches", 2, 1, false, false, 3, kSize, kSpeed},
+      {"update downloading", 2, 1, true, false, 2, kSize, kNoSpeed},
+      {"update applying", 2, 1, true, false, 2, kSize, kNoSpeed},
+      {"update failed", 2, 1, false, false, 3, kSize, kSpeed},
+      {"finished", 3, 0, false, false, 4, kNoSize, kNoSpeed},
   };
   for (const ViewCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,7 +70,7 @@ TEST(PreDownloadViewTest, TheGameHearsThePageStatusAndTheFiguresOfARunningDownlo
 }
 
 TEST(PreDownloadViewTest, OnlyTheThreeQuestionsAreAnswered) {
-  const PipelineView view = ViewOf({"downloading", 2, 1, 7, false, 3, kSize, kSpeed});
+  const PipelineView view = ViewOf({"downloading", 2, 1, false, false, 3, kSize, kSpeed});
   for (uint32_t message : {kMsgGameHello, kMsgGamePing, kMsgPreDownloadState, kMsgShowMainWindow}) {
     EXPECT_FALSE(AnswerGameQuestion(view, message).has_value()) << message;
   }

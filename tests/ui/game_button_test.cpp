@@ -18,24 +18,26 @@ struct BusyCase {
   StateSummary state;
   bool busy;
   bool checking;
+  bool holdsPreDownload;
 };
 
 TEST(PipelineStatusTest, BusyTestFollowsTheStageAndTheType) {
   const BusyCase cases[] = {
-      {"no state", {}, false, false},
-      {"launcher prepare", State(StateType::kPrepare, false), true, true},
-      {"launcher idle", State(StateType::kEnterGame, false), true, false},
-      {"launcher error", State(StateType::kException, false), true, false},
-      {"game compare", State(StateType::kCheckVersion, true), true, true},
-      {"game patch list", State(StateType::kRequestPatch, true), true, false},
-      {"game download", State(StateType::kDownloadFiles, true), true, false},
-      {"game apply", State(StateType::kApplyUpdate, true), true, false},
-      {"game idle", State(StateType::kEnterGame, true), false, false},
-      {"game error", State(StateType::kException, true), false, false},
+      {"no state", {}, false, false, false},
+      {"launcher prepare", State(StateType::kPrepare, false), true, true, true},
+      {"launcher idle", State(StateType::kEnterGame, false), true, false, false},
+      {"launcher error", State(StateType::kException, false), true, false, false},
+      {"game compare", State(StateType::kCheckVersion, true), true, true, true},
+      {"game patch list", State(StateType::kRequestPatch, true), true, false, false},
+      {"game download", State(StateType::kDownloadFiles, true), true, false, true},
+      {"game apply", State(StateType::kApplyUpdate, true), true, false, true},
+      {"game idle", State(StateType::kEnterGame, true), false, false, false},
+      {"game error", State(StateType::kException, true), false, false, false},
   };
   for (const BusyCase& c : cases) {
     EXPECT_EQ(c.state.busy, c.busy) << c.what;
     EXPECT_EQ(c.state.checking, c.checking) << c.what;
+    EXPECT_EQ(c.state.holdsPreDownload, c.holdsPreDownload) << c.what;
   }
 }
 

@@ -72,7 +72,7 @@ using kit::test::FindOpenWindow;
 constexpr int64_t kGiB = int64_t{1} << 30;
 constexpr int64_t kMiB = int64_t{1} << 20;
 
-StateSummary State(StateType type, bool isGame) { return {true, static_cast<int32_t>(type), isGame, 0}; }
+StateSummary State(StateType type, bool isGame) { return SummaryOf(type, isGame); }
 
 class MainFormTest : public ::testing::Test {
  protected:

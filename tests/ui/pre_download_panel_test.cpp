@@ -368,7 +368,7 @@ TEST_F(PreDownloadPanelTest, AClickDuringAnUpdateIsRefusedWithANotice) {
   StartPipeline();
   test::OnWorker([this] { pipeline_->StartPreDownload(std::make_unique<DownloadingState>(*pipeline_)); });
   MainForm* form = Open();
-  const StateSummary downloading{true, static_cast<int32_t>(StateType::kDownloadFiles), true, 0};
+  const StateSummary downloading = SummaryOf(StateType::kDownloadFiles, true);
   Stage(form, 2, 1, false, downloading);
   EXPECT_EQ(PageText(form, "text_title"), "Paused") << "the update holds the pre-download back";
   ClickControl(form);

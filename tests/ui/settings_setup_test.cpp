@@ -6,6 +6,7 @@
 // space comes from a test Env.
 #include "base/json_util.h"
 #include "ui/dialogs/progress_text.h"
+#include "update/state.h"
 #include "ui/dialogs_fixture.h"
 
 namespace vht::ui {
@@ -273,10 +274,10 @@ TEST_F(DialogsTest, PipelineButtonsFollowTheStatusRefresh) {
   };
   const Case cases[] = {
       {"no state", {}, true, true},
-      {"game stage downloading", {true, 5, true, 0}, false, false},
-      {"game stage idle", {true, 7, true, 0}, true, true},
-      {"launcher stage idle", {true, 7, false, 0}, true, false},
-      {"launcher stage checking", {true, 3, false, 0}, true, false},
+      {"game stage downloading", SummaryOf(StateType::kDownloadFiles, true), false, false},
+      {"game stage idle", SummaryOf(StateType::kEnterGame, true), true, true},
+      {"launcher stage idle", SummaryOf(StateType::kEnterGame, false), true, false},
+      {"launcher stage checking", SummaryOf(StateType::kCheckVersion, false), true, false},
   };
   SettingForm* form = OpenSettings();
   ASSERT_NE(form, nullptr);
@@ -360,7 +361,7 @@ TEST_F(DialogsTest, AGameFolderPickedWhileAGameUpdateBeganIsDropped) {
   ASSERT_NE(form, nullptr);
   ShowPage(form, 1);
   Click(form, "btn_find_game");
-  context.PublishPipeline({true, 6, true, 0}, {});  // the game stage applies
+  context.PublishPipeline(SummaryOf(StateType::kApplyUpdate, true), {});  // the game stage applies
   AnswerPicker(form, gameFolder);
   EXPECT_EQ(context.SettingsSnapshot().gamePath, before);
   EXPECT_FALSE(form->FindControl("btn_find_game")->IsEnabled());
