@@ -1,6 +1,5 @@
 #include "net/file_job.h"
 
-
 #include <algorithm>
 #include <utility>
 

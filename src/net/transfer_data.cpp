@@ -1,7 +1,6 @@
 // The data path of a running transfer: libcurl's write callback puts the bytes of the
 // asked range into the target file, counts them and keeps the resume record current;
 // its progress callback hands the transfer's speed on.
-
 #include <algorithm>
 #include <cerrno>
 

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "base/env.h"
 
 namespace vht::patch {
@@ -35,9 +33,9 @@ namespace {
 
 // One loop for positioned and sequential reads: `offset` < 0 reads at the file position.
 int64_t ReadLoop(int fd, uint8_t* data, size_t size, int64_t offset) {
+  Env* env = Env::Default();
   size_t done = 0;
   while (done < size) {
-    Env* env = Env::Default();
     ssize_t n = offset < 0 ? env->Read(fd, data + done, size - done)
                            : env->ReadAt(fd, data + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) return -1;

@@ -175,7 +175,13 @@ TEST_F(DownloadPowerCutTest, NoRecordClaimsMissingBytesAndTheNextRunEndsWhole) {
       {
           .restore = [this] { Prepare(); },
           .run = [this] { DownloadAndRecord(); },
-          .check = [this] { return RecordProblems() + RecordedEndProblems() + NextRunProblems(); },
+          .check =
+              [this] {
+                // In this order: the next run mends what the outage left.
+                std::string why = RecordProblems();
+                why += RecordedEndProblems();
+                return why + NextRunProblems();
+              },
       },
       kCutPoints);
   ASSERT_GT(report.changes, 0);

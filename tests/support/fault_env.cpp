@@ -425,21 +425,26 @@ CutReport CutAtChanges(const CutRun& test, int most) {
     test.run();
     report.changes = counter.Changes();
   }
-  for (int step : StepsToTake(report.changes + 1, most)) {
+  // The run may make a few changes more or fewer each time (a download's blocks come as
+  // the network delivers them), so the outage after it is one of its own: no cut at all.
+  std::vector<int> steps = StepsToTake(report.changes, most);
+  steps.push_back(0);
+  for (int step : steps) {
     for (bool powerLost : {false, true}) {
       test.restore();
       FaultEnv env;
       {
         ScopedEnvOverride use(&env);
-        env.CutPowerAtChange(step);
+        if (step > 0) env.CutPowerAtChange(step);
         test.run();
       }
       if (powerLost) env.DropUnsyncedData();
       const std::string why = test.check();
       ++report.taken;
       if (why.empty()) continue;
-      report.violations.push_back(std::string(powerLost ? "power cut" : "crash") + " at change " +
-                                  std::to_string(step) + " of " + std::to_string(report.changes) + ": " + why);
+      const std::string where = step > 0 ? "at change " + std::to_string(step) : "after the run";
+      report.violations.push_back(std::string(powerLost ? "power cut " : "crash ") + where + " of " +
+                                  std::to_string(report.changes) + ": " + why);
     }
   }
   return report;

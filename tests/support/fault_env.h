@@ -178,9 +178,10 @@ struct CutReport {
   int taken = 0;    // outages: each step taken once as a crash, once as a power cut
   std::vector<std::string> violations;  // one line each, naming the outage
 };
-// Counts the changes of one whole run, then for each of StepsToTake(changes + 1, most)
-// restores the state, cuts the run there and lets the process die (what was written
-// stays) or the power go (what was not flushed is lost), and asks `check`.
+// Counts the changes of one whole run, then for each of StepsToTake(changes, most) and
+// once after the whole run restores the state, cuts the run there and lets the process
+// die (what was written stays) or the power go (what was not flushed is lost), and asks
+// `check`.
 CutReport CutAtChanges(const CutRun& test, int most = 0);
 
 }  // namespace vht::test
