@@ -4,8 +4,9 @@
 // goes (what was not flushed is lost too). Afterwards no resume record claims a byte its
 // part file lacks, every file is whole once the job's end was recorded (as the next
 // state records it, flushing the folder), and a run with the power back ends with every
-// file whole and reported once. There are hundreds of changes (one per block received), so an even
-// sample of them is taken; VHT_CRASH_POINTS=N takes N.
+// file whole and reported once. There are hundreds of changes (one per block received),
+// so an even sample of them is taken, and the outage after the run; VHT_CRASH_POINTS=N
+// takes N.
 #include <gtest/gtest.h>
 
 #include <algorithm>
