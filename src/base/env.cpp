@@ -30,9 +30,22 @@ class PosixEnv final : public Env {
   ssize_t Write(int fd, const void* data, size_t size) override {
     return Restarting([&] { return ::write(fd, data, size); });
   }
+  ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override {
+    return Restarting([&] { return ::pread(fd, buffer, size, offset); });
+  }
+  ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override {
+    return Restarting([&] { return ::pwrite(fd, data, size, offset); });
+  }
+  off_t Seek(int fd, off_t offset, int whence) override { return ::lseek(fd, offset, whence); }
+  bool Truncate(const std::string& path, off_t size) override {
+    return Restarting([&] { return ::truncate(path.c_str(), size); }) == 0;
+  }
   bool Stat(int fd, struct stat* out) override { return ::fstat(fd, out) == 0; }
   bool ChangeMode(int fd, mode_t mode) override { return ::fchmod(fd, mode) == 0; }
   bool SyncData(int fd) override { return Restarting([&] { return ::fdatasync(fd); }) == 0; }
+  bool StartWriteBack(int fd, off_t offset, off_t size) override {
+    return ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE) == 0;
+  }
   // Never retried: Linux releases the descriptor even when close reports EINTR.
   bool Close(int fd) override { return ::close(fd) == 0; }
   bool Rename(const std::string& from, const std::string& to) override {

@@ -1,12 +1,11 @@
 #include "net/digest_follower.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
+#include "base/env.h"
 #include "base/md5.h"
 
 namespace vht::net {
@@ -19,7 +18,7 @@ constexpr size_t kReadBytes = 1 << 20;
 struct DigestFollower::Job {
   explicit Job(std::string p) : path(std::move(p)) {}
   ~Job() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) Env::Default()->Close(fd);
   }
   const std::string path;
   int64_t ready = 0;   // written for good up to here; guarded by mutex_
@@ -133,18 +132,14 @@ void DigestFollower::HashSome(Job& job) {
     to = std::min<int64_t>(job.ready, from + static_cast<int64_t>(kReadBytes));
   }
   static thread_local std::vector<char> buffer(kReadBytes);
-  if (job.fd < 0) job.fd = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (job.fd < 0) job.fd = Env::Default()->Open(job.path, O_RDONLY, 0);
   ssize_t n = -1;
-  if (job.fd >= 0) {
-    do {
-      n = ::pread(job.fd, buffer.data(), static_cast<size_t>(to - from), from);
-    } while (n < 0 && errno == EINTR);
-  }
+  if (job.fd >= 0) n = Env::Default()->ReadAt(job.fd, buffer.data(), static_cast<size_t>(to - from), from);
   if (n > 0) {
     job.md5.Update(buffer.data(), static_cast<size_t>(n));
     // The hashed piece starts on its way to the disk now, so that the flush before the
     // file is reported complete has little left to wait for.
-    ::sync_file_range(job.fd, from, n, SYNC_FILE_RANGE_WRITE);
+    Env::Default()->StartWriteBack(job.fd, from, n);
   }
   {
     std::lock_guard lock(mutex_);

@@ -1,10 +1,10 @@
 #include "net/file_checker.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <utility>
 
+#include "base/env.h"
 #include "base/md5.h"
 
 namespace vht::net {
@@ -17,10 +17,11 @@ constexpr size_t kCheckThreads = 8;
 }  // namespace
 
 bool FlushFileData(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Env* env = Env::Default();
+  int fd = env->Open(path, O_RDONLY, 0);
   if (fd < 0) return false;
-  bool flushed = ::fdatasync(fd) == 0;
-  ::close(fd);
+  bool flushed = env->SyncData(fd);
+  env->Close(fd);
   return flushed;
 }
 

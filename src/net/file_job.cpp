@@ -1,10 +1,9 @@
 #include "net/file_job.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "base/env.h"
 #include "base/file_util.h"
 #include "base/md5.h"
 
@@ -16,7 +15,7 @@ constexpr int64_t kFollowDigestFrom = 4 << 20;
 
 // A download that starts from nothing must not keep the tail of a longer older file.
 void CutToSize(const std::string& localPath, int64_t size) {
-  if (FileSize(localPath) > size) ::truncate(localPath.c_str(), size);
+  if (FileSize(localPath) > size) Env::Default()->Truncate(localPath, size);
 }
 
 int64_t Outstanding(const std::vector<ChunkRecord>& ranges) {

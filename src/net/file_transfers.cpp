@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/env.h"
 #include "base/file_util.h"
 #include "base/md5.h"
 #include "base/tick.h"
@@ -58,12 +59,13 @@ void DownloadManager::FinishEmptyFile(const FileRequest& request) {
     return ReportFileResult(request, kDigestMismatch, std::string(kDigestMismatchText));
   }
   CreateParentFolders(request.localPath);
-  int fd = ::open(request.localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Env* env = Env::Default();
+  int fd = env->Open(request.localPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) {
     return ReportFileResult(request, kStartFailed, OpenFailedText(request.localPath, errno));
   }
-  ::fdatasync(fd);
-  ::close(fd);
+  env->SyncData(fd);
+  env->Close(fd);
   ReportFileResult(request, kTransferOk, "");
 }
 

@@ -1,11 +1,10 @@
 // The data path of a running transfer: libcurl's write callback puts the bytes of the
 // asked range into the target file, counts them and keeps the resume record current;
 // its progress callback hands the transfer's speed on.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
+#include "base/env.h"
 #include "base/tick.h"
 #include "net/download_manager.h"
 
@@ -85,8 +84,7 @@ int64_t DownloadManager::WriteRange(DownloadTask& task, const char* data, int64_
     task.body = BodyUse::kDiscard;
     return int64_t{0};
   };
-  if (::lseek(task.fd, task.begin, SEEK_SET) < 0) return failure("recv seek failed:");
-  ssize_t written = ::write(task.fd, data, static_cast<size_t>(n));
+  ssize_t written = Env::Default()->WriteAt(task.fd, data, static_cast<size_t>(n), task.begin);
   if (written < 0) return failure("recv write failed:");
   if (written < n) task.body = BodyUse::kDiscard;
   task.begin += written;

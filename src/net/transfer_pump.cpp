@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "base/env.h"
 #include "base/file_util.h"
 #include "base/tick.h"
 #include "net/download_manager.h"
@@ -169,7 +170,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
   int64_t limit = CurrentSpeedLimit();
   CreateParentFolders(file.localPath);
   ReleaseTransfer(task);
-  task.fd = ::open(file.localPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  task.fd = Env::Default()->Open(file.localPath, O_RDWR | O_CREAT, 0644);
   if (task.fd < 0) {
     *failure = OpenFailedText(file.localPath, errno);
     return false;
@@ -212,7 +213,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
 // The target is closed and the handle goes back to the pool; nothing is reported.
 void DownloadManager::ReleaseTransfer(DownloadTask& task) {
   if (task.fd >= 0) {
-    ::close(task.fd);
+    Env::Default()->Close(task.fd);
     task.fd = -1;
   }
   if (task.handle != nullptr) {

@@ -2,26 +2,25 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include "base/env.h"
 
 namespace vht::patch {
 
 FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) Env::Default()->Close(fd_);
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) Env::Default()->Close(fd_);
     fd_ = other.Take();
   }
   return *this;
 }
 
 FileHandle FileHandle::OpenForReading(const std::string& path) {
-  return FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return FileHandle(Env::Default()->Open(path, O_RDONLY, 0));
 }
 
 int FileHandle::Take() {
@@ -34,11 +33,11 @@ namespace {
 
 // One loop for positioned and sequential reads: `offset` < 0 reads at the file position.
 int64_t ReadLoop(int fd, uint8_t* data, size_t size, int64_t offset) {
+  Env* env = Env::Default();
   size_t done = 0;
   while (done < size) {
-    ssize_t n = offset < 0 ? ::read(fd, data + done, size - done)
-                           : ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = offset < 0 ? env->Read(fd, data + done, size - done)
+                           : env->ReadAt(fd, data + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) return -1;
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -60,8 +59,7 @@ size_t WriteUpTo(int fd, const void* data, size_t size) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = Env::Default()->Write(fd, bytes + done, size - done);
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
@@ -70,7 +68,7 @@ size_t WriteUpTo(int fd, const void* data, size_t size) {
 
 int64_t OpenFileSize(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (!Env::Default()->Stat(fd, &st) || !S_ISREG(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 

@@ -1,6 +1,6 @@
-// Whole-range reads and writes on file descriptors that retry interrupted and partial
-// calls, and an owning descriptor that closes itself. Used by the appliers, the envelope
-// reader and the generator on whatever thread runs them.
+// Whole-range reads and writes on file descriptors that retry partial calls, and an
+// owning descriptor that closes itself; every call goes through Env::Default(). Used by
+// the appliers, the envelope reader and the generator on whatever thread runs them.
 #pragma once
 
 #include <cstddef>

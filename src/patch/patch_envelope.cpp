@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/env.h"
 #include "patch/file_io.h"
 #include "patch/zlib_stream.h"
 
@@ -34,7 +35,7 @@ int ReadExactly(int fd, uint8_t* data, size_t size, int failedCode, int shortCod
 
 int ReadCompressedData(int fd, uint32_t compressedSize, ByteBuffer* compressed) {
   int64_t fileSize = OpenFileSize(fd);
-  int64_t position = ::lseek(fd, 0, SEEK_CUR);
+  int64_t position = Env::Default()->Seek(fd, 0, SEEK_CUR);
   if (fileSize >= 0 && position >= 0 && fileSize - position < int64_t{compressedSize}) return kEnvelopeDataShort;
   if (!compressed->Allocate(compressedSize)) return kEnvelopeDataReadFailed;
   return ReadExactly(fd, compressed->data(), compressedSize, kEnvelopeDataReadFailed, kEnvelopeDataShort);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "base/env.h"
@@ -21,6 +22,17 @@ void WriteThrough(Env* env, const std::string& path, const std::string& content,
   int fd = env->Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(env->Write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  if (sync) {
+    ASSERT_TRUE(env->SyncData(fd));
+  }
+  ASSERT_TRUE(env->Close(fd));
+}
+
+// Writes `content` into `path` at `offset` through `env`; syncs the data when `sync`.
+void WriteAtThrough(Env* env, const std::string& path, off_t offset, const std::string& content, bool sync) {
+  int fd = env->Open(path, O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(env->WriteAt(fd, content.data(), content.size(), offset), static_cast<ssize_t>(content.size()));
   if (sync) {
     ASSERT_TRUE(env->SyncData(fd));
   }
@@ -85,6 +97,17 @@ TEST(FaultEnvTest, PowerCutKeepsOnlyWhatWasSynced) {
          e->SyncDirectory(d.path());
        },
        "", nullptr},
+      {"write at an offset, not synced", [](Env* e, auto& d) { WriteAtThrough(e, d / "f", 1, "LD", false); },
+       "old", nullptr},
+      {"write at an offset, synced", [](Env* e, auto& d) { WriteAtThrough(e, d / "f", 1, "LD", true); }, "oLD",
+       nullptr},
+      {"truncate, not synced", [](Env* e, auto& d) { e->Truncate(d / "f", 1); }, "old", nullptr},
+      {"truncate, then synced",
+       [](Env* e, auto& d) {
+         e->Truncate(d / "f", 1);
+         WriteAtThrough(e, d / "f", 1, "", true);
+       },
+       "o", nullptr},
       {"unlink, folder not synced", [](Env* e, auto& d) { e->Unlink(d / "f"); }, "old", nullptr},
       {"unlink, folder synced",
        [](Env* e, auto& d) {
@@ -109,6 +132,28 @@ TEST(FaultEnvTest, PowerCutKeepsOnlyWhatWasSynced) {
     shows("f", c.f);
     shows("g", c.g);
   }
+}
+
+// Positioned reads and writes leave the file position alone; a seek reports it.
+TEST(EnvTest, PositionedCallsLeaveTheFilePositionAlone) {
+  test::TempDir dir;
+  dir.Write("f", "abcdef");
+  Env* env = Env::Default();
+  int fd = env->Open(dir / "f", O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  char two[2] = {};
+  EXPECT_EQ(env->ReadAt(fd, two, 2, 3), 2);
+  EXPECT_EQ(std::string(two, 2), "de");
+  EXPECT_EQ(env->WriteAt(fd, "XY", 2, 6), 2);
+  EXPECT_EQ(env->Seek(fd, 0, SEEK_CUR), 0);
+  EXPECT_EQ(env->Seek(fd, 0, SEEK_END), 8);
+  EXPECT_EQ(env->ReadAt(fd, two, 2, 8), 0);
+  EXPECT_TRUE(env->Close(fd));
+  EXPECT_EQ(dir.Read("f"), "abcdefXY");
+  EXPECT_TRUE(env->Truncate(dir / "f", 3));
+  EXPECT_EQ(dir.Read("f"), "abc");
+  EXPECT_FALSE(env->Truncate(dir / "missing", 0));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(FaultEnvTest, FailsTheNthCallOfAnOperationOnce) {

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,9 +46,14 @@ const char* NameOf(FsOp op) {
     case FsOp::kOpen: return "open";
     case FsOp::kRead: return "read";
     case FsOp::kWrite: return "write";
+    case FsOp::kReadAt: return "pread";
+    case FsOp::kWriteAt: return "pwrite";
+    case FsOp::kSeek: return "lseek";
+    case FsOp::kTruncate: return "truncate";
     case FsOp::kStat: return "stat";
     case FsOp::kChangeMode: return "chmod";
     case FsOp::kSyncData: return "fdatasync";
+    case FsOp::kStartWriteBack: return "sync_file_range";
     case FsOp::kClose: return "close";
     case FsOp::kRename: return "rename";
     case FsOp::kUnlink: return "unlink";
@@ -199,6 +206,28 @@ ssize_t FaultEnv::Write(int fd, const void* data, size_t size) {
   return Run(FsCall{FsOp::kWrite, PathOf(fd), {}, true}, [&] { return target_->Write(fd, data, size); });
 }
 
+ssize_t FaultEnv::ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  return Run(FsCall{FsOp::kReadAt, PathOf(fd), {}},
+             [&] { return target_->ReadAt(fd, buffer, size, offset); });
+}
+
+ssize_t FaultEnv::WriteAt(int fd, const void* data, size_t size, off_t offset) {
+  return Run(FsCall{FsOp::kWriteAt, PathOf(fd), {}, true},
+             [&] { return target_->WriteAt(fd, data, size, offset); });
+}
+
+off_t FaultEnv::Seek(int fd, off_t offset, int whence) {
+  return Run(FsCall{FsOp::kSeek, PathOf(fd), {}}, [&] { return target_->Seek(fd, offset, whence); });
+}
+
+// Like a write, the new length lasts only once the file's data was flushed.
+bool FaultEnv::Truncate(const std::string& path, off_t size) {
+  return Run(FsCall{FsOp::kTruncate, path, {}, true}, [&] {
+    Learn(path);
+    return target_->Truncate(path, size);
+  });
+}
+
 bool FaultEnv::Stat(int fd, struct stat* out) {
   return Run(FsCall{FsOp::kStat, PathOf(fd), {}}, [&] { return target_->Stat(fd, out); });
 }
@@ -219,6 +248,12 @@ bool FaultEnv::SyncData(int fd) {
     if (synced && content && open_.count(fd) != 0) files_[open_[fd].file].synced = *content;
     return synced;
   });
+}
+
+// Starting the write-back promises nothing: only SyncData counts for a power cut.
+bool FaultEnv::StartWriteBack(int fd, off_t offset, off_t size) {
+  return Run(FsCall{FsOp::kStartWriteBack, PathOf(fd), {}},
+             [&] { return target_->StartWriteBack(fd, offset, size); });
 }
 
 bool FaultEnv::Close(int fd) {
@@ -367,6 +402,52 @@ std::vector<std::string> FindTornStates(const PowerCutCase& test) {
     }
   }
   return torn;
+}
+
+std::vector<int> StepsToTake(int count, int most) {
+  const char* limit = std::getenv("VHT_CRASH_POINTS");
+  if (limit != nullptr) most = std::max(1, std::atoi(limit));
+  const int taken = most > 0 ? std::min(most, count) : count;
+  if (taken <= 1) return {count};
+  std::vector<int> steps;
+  for (int i = 0; i < taken; ++i) {
+    steps.push_back(1 + static_cast<int>(static_cast<int64_t>(i) * (count - 1) / (taken - 1)));
+  }
+  return steps;
+}
+
+CutReport CutAtChanges(const CutRun& test, int most) {
+  CutReport report;
+  {
+    test.restore();
+    FaultEnv counter;
+    ScopedEnvOverride use(&counter);
+    test.run();
+    report.changes = counter.Changes();
+  }
+  // The run may make a few changes more or fewer each time (a download's blocks come as
+  // the network delivers them), so the outage after it is one of its own: no cut at all.
+  std::vector<int> steps = StepsToTake(report.changes, most);
+  steps.push_back(0);
+  for (int step : steps) {
+    for (bool powerLost : {false, true}) {
+      test.restore();
+      FaultEnv env;
+      {
+        ScopedEnvOverride use(&env);
+        if (step > 0) env.CutPowerAtChange(step);
+        test.run();
+      }
+      if (powerLost) env.DropUnsyncedData();
+      const std::string why = test.check();
+      ++report.taken;
+      if (why.empty()) continue;
+      const std::string where = step > 0 ? "at change " + std::to_string(step) : "after the run";
+      report.violations.push_back(std::string(powerLost ? "power cut " : "crash ") + where + " of " +
+                                  std::to_string(report.changes) + ": " + why);
+    }
+  }
+  return report;
 }
 
 }  // namespace vht::test

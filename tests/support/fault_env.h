@@ -1,5 +1,6 @@
-// A forwarding Env for tests that fails chosen calls and simulates power cuts, plus a
-// driver that cuts the power at every step of a write. Install it with
+// A forwarding Env for tests that fails chosen calls and simulates power cuts, plus
+// drivers that cut the power at every step of a write or at the changes of a whole run
+// (downloads and patch applies included: they call the Env too). Install it with
 // ScopedEnvOverride; any thread may call it (its model is behind one lock).
 //
 // What survives a power cut, as on ext4 with its ordered journal, but never trusting a
@@ -27,8 +28,8 @@
 namespace vht::test {
 
 enum class FsOp {
-  kOpen, kRead, kWrite, kStat, kChangeMode, kSyncData, kClose, kRename, kUnlink,
-  kMakeDirectory, kSyncDirectory, kFileSystemStats,
+  kOpen, kRead, kWrite, kReadAt, kWriteAt, kSeek, kTruncate, kStat, kChangeMode, kSyncData,
+  kStartWriteBack, kClose, kRename, kUnlink, kMakeDirectory, kSyncDirectory, kFileSystemStats,
 };
 
 // One call as the Env saw it; descriptor calls name the file the descriptor was opened on.
@@ -50,7 +51,7 @@ class FaultEnv : public Env {
   // with EIO (a closed descriptor is still released) until DropUnsyncedData.
   void CutPowerAt(int step);
   // The same at the `step`-th call from now that may change the disk: an open for
-  // writing, a write, a flush, a rename, an unlink, a new folder, a mode change.
+  // writing, a write, a truncate, a flush, a rename, an unlink, a new folder, a mode change.
   void CutPowerAtChange(int step);
   // How many calls that may change the disk the Env saw.
   int Changes() const;
@@ -70,9 +71,14 @@ class FaultEnv : public Env {
   int Open(const std::string& path, int flags, mode_t mode) override;
   ssize_t Read(int fd, void* buffer, size_t size) override;
   ssize_t Write(int fd, const void* data, size_t size) override;
+  ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override;
+  ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override;
+  off_t Seek(int fd, off_t offset, int whence) override;
+  bool Truncate(const std::string& path, off_t size) override;
   bool Stat(int fd, struct stat* out) override;
   bool ChangeMode(int fd, mode_t mode) override;
   bool SyncData(int fd) override;
+  bool StartWriteBack(int fd, off_t offset, off_t size) override;
   bool Close(int fd) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool Unlink(const std::string& path) override;
@@ -153,5 +159,29 @@ struct PowerCutCase {
 // `inspect` objects); empty when every outage left the old or the new file. A write that
 // leaves `file` as it was gets one line too: such a case would prove nothing.
 std::vector<std::string> FindTornStates(const PowerCutCase& test);
+
+// The steps to cut at of `count` (numbered from 1): at most VHT_CRASH_POINTS of them when
+// that is set, else at most `most` (0: every one), spread evenly from the first to the
+// last.
+std::vector<int> StepsToTake(int count, int most = 0);
+
+// A run of the launcher's code to cut at the changes it makes to the disk.
+struct CutRun {
+  // Lays out the state before the run.
+  std::function<void()> restore;
+  std::function<void()> run;
+  // What is wrong after an outage ("" when nothing); it may run the code again first.
+  std::function<std::string()> check;
+};
+struct CutReport {
+  int changes = 0;  // in a run without an outage
+  int taken = 0;    // outages: each step taken once as a crash, once as a power cut
+  std::vector<std::string> violations;  // one line each, naming the outage
+};
+// Counts the changes of one whole run, then for each of StepsToTake(changes, most) and
+// once after the whole run restores the state, cuts the run there and lets the process
+// die (what was written stays) or the power go (what was not flushed is lost), and asks
+// `check`.
+CutReport CutAtChanges(const CutRun& test, int most = 0);
 
 }  // namespace vht::test

@@ -9,7 +9,6 @@
 // N evenly spread steps of each scenario are taken; without it, every one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -43,17 +42,6 @@ struct Scenario {
   Kind kind;
 };
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
-
-// The steps to take of `count`: all of them, or at most VHT_CRASH_POINTS spread evenly.
-std::vector<int> StepsToTake(int count) {
-  const char* limit = std::getenv("VHT_CRASH_POINTS");
-  const int most = limit != nullptr ? std::max(1, std::atoi(limit)) : count;
-  std::vector<int> steps;
-  for (int i = 0; i < std::min(most, count); ++i) {
-    steps.push_back(1 + static_cast<int>(static_cast<int64_t>(i) * count / std::min(most, count)));
-  }
-  return steps;
-}
 
 class CrashEveryStepTest : public testing::TestWithParam<Scenario> {
  protected:
@@ -174,36 +162,21 @@ class CrashEveryStepTest : public testing::TestWithParam<Scenario> {
 };
 
 TEST_P(CrashEveryStepTest, TheNextRunAlwaysEndsWithTheNewRelease) {
-  int changes = 0;
-  {
-    test::FaultEnv counter;
-    ScopedEnvOverride use(&counter);
-    RunAndExit();
-    changes = counter.Changes();
-  }
+  RunAndExit();
   ASSERT_EQ(Violations(), "") << "a run without a crash";
-  ASSERT_GT(changes, 0);
-  int taken = 0, violations = 0;
-  for (int step : StepsToTake(changes + 1)) {
-    for (bool powerLost : {false, true}) {
-      SCOPED_TRACE(std::string(powerLost ? "power cut" : "crash") + " at change " + std::to_string(step) + " of " +
-                   std::to_string(changes));
-      RestoreStart();
-      test::FaultEnv env;
-      {
-        ScopedEnvOverride use(&env);
-        env.CutPowerAtChange(step);
-        RunAndExit();
-      }
-      if (powerLost) env.DropUnsyncedData();
-      RunAndExit();
-      const std::string why = Violations();
-      EXPECT_EQ(why, "");
-      ++taken;
-      violations += !why.empty();
-    }
-  }
-  std::printf("%s: %d crash points of %d changes, %d violations\n", GetParam().name, taken, changes, violations);
+  const test::CutReport report = test::CutAtChanges({
+      .restore = [this] { RestoreStart(); },
+      .run = [this] { RunAndExit(); },
+      .check =
+          [this] {
+            RunAndExit();
+            return Violations();
+          },
+  });
+  ASSERT_GT(report.changes, 0);
+  for (const std::string& violation : report.violations) ADD_FAILURE() << violation;
+  std::printf("%s: %d crash points of %d changes, %zu violations\n", GetParam().name, report.taken, report.changes,
+              report.violations.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CrashEveryStepTest,

@@ -1,7 +1,7 @@
 // The files the launcher keeps across runs, written with the power cut (or the process
-// killed) at every step: resume records, the settings file, version maps and the new
-// launcher installed over the old one, the apply list. Each must read back whole, old
-// or new.
+// killed) at every step: resume records, the settings file, version maps, the new
+// launcher installed over the old one, the apply list, and a patched file staged in the
+// update folder. Each must read back whole, old or new.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +10,12 @@
 #include "context/user_settings.h"
 #include "base/file_util.h"
 #include "net/resume_record.h"
+#include "patch/memory_patch_applier.h"
+#include "patch/patch_generator.h"
+#include "patch/streaming_patch_applier.h"
 #include "support/fault_env.h"
+#include "support/random_bytes.h"
+#include "support/temp_dir.h"
 #include "update/apply_list.h"
 #include "update/self_replacement.h"
 #include "update/version_map.h"
@@ -103,6 +108,55 @@ TEST(PowerCutTest, NewLauncherIsWholeAndExecutableUnderItsName) {
             return exec == fs::perms::none ? "is not executable" : "";
           },
   });
+}
+
+// A patched file is staged under a temporary name beside its target in the update
+// folder and renamed over it; a stale older result waits there. Alone, the new file may
+// come back old after a power cut (the next apply patches again); once the apply list
+// beside it is written, which flushes that folder, it must be the new one.
+TEST(PowerCutTest, StagedPatchedFileIsTheOldOrTheNewOne) {
+  const std::string oldFile = test::PseudoRandomBytes(200000, 51);
+  std::string newFile = oldFile;
+  newFile.replace(70000, 5000, test::PseudoRandomBytes(5000, 52));
+  newFile += test::PseudoRandomBytes(30000, 53);
+  std::string patchBytes;
+  {
+    test::TempDir made;
+    made.Write("old", oldFile);
+    made.Write("new", newFile);
+    ASSERT_EQ(patch::MakePatchFile(made / "old", made / "new", made / "patch").code, patch::kMakeOk);
+    ASSERT_TRUE(ReadWholeFile(made / "patch", &patchBytes));
+  }
+  auto prepare = [&](const std::string& d) {
+    WriteWithMode(d + "/game/data.bin", oldFile, fs::perms::owner_read | fs::perms::owner_write);
+    WriteWithMode(d + "/update/data.bin", "an older result of the patch", fs::perms::owner_read | fs::perms::owner_write);
+    WriteWithMode(d + "/update/data.bin.patch", patchBytes, fs::perms::owner_read | fs::perms::owner_write);
+  };
+  auto streaming = [](const std::string& d) {
+    patch::ApplyPatchStreaming(d + "/game/data.bin", d + "/update/data.bin", d + "/update/data.bin.patch");
+  };
+  auto inMemory = [](const std::string& d) {
+    patch::ApplyPatchInMemory(d + "/game/data.bin", d + "/update/data.bin", d + "/update/data.bin.patch");
+  };
+  auto listed = [](const std::function<void(const std::string&)>& apply) {
+    return [apply](const std::string& d) {
+      apply(d);
+      WriteApplyList(d + "/update/apply_list.txt", {"1020304_7_5", {"data.bin"}, d + "/game", "1020304_7_4"});
+    };
+  };
+  const test::PowerCutCase cases[] = {
+      {.name = "streaming apply", .file = "update/data.bin", .prepare = prepare, .write = streaming, .durable = false},
+      {.name = "in-memory apply", .file = "update/data.bin", .prepare = prepare, .write = inMemory, .durable = false},
+      {.name = "streaming apply, then the apply list",
+       .file = "update/data.bin",
+       .prepare = prepare,
+       .write = listed(streaming)},
+      {.name = "in-memory apply, then the apply list",
+       .file = "update/data.bin",
+       .prepare = prepare,
+       .write = listed(inMemory)},
+  };
+  for (const auto& c : cases) ExpectWholeAfterEveryOutage(c);
 }
 
 }  // namespace

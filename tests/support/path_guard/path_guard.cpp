@@ -59,6 +59,10 @@ int PathGuard::Open(const std::string& path, int flags, mode_t mode) {
   return target_->Open(path, flags, mode);
 }
 
+bool PathGuard::Truncate(const std::string& path, off_t size) {
+  return Admits("truncate", path) && target_->Truncate(path, size);
+}
+
 bool PathGuard::Rename(const std::string& from, const std::string& to) {
   return Admits("rename from", from) && Admits("rename to", to) && target_->Rename(from, to);
 }

@@ -1,5 +1,5 @@
 // A forwarding Env for tests that refuses every change to the file system (opening for
-// writing, rename, unlink, a new folder) outside the folders the test allowed — its
+// writing, truncate, rename, unlink, a new folder) outside the folders the test allowed — its
 // temporary folders, which hold the launcher and game folders — and reports each
 // refusal to the handler the test set: a gtest failure, or the fuzzer's trap. A value
 // from a server that escapes its folder then fails the test instead of writing beside
@@ -30,9 +30,20 @@ class PathGuard : public Env {
   int Open(const std::string& path, int flags, mode_t mode) override;
   ssize_t Read(int fd, void* buffer, size_t size) override { return target_->Read(fd, buffer, size); }
   ssize_t Write(int fd, const void* data, size_t size) override { return target_->Write(fd, data, size); }
+  ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override {
+    return target_->ReadAt(fd, buffer, size, offset);
+  }
+  ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override {
+    return target_->WriteAt(fd, data, size, offset);
+  }
+  off_t Seek(int fd, off_t offset, int whence) override { return target_->Seek(fd, offset, whence); }
+  bool Truncate(const std::string& path, off_t size) override;
   bool Stat(int fd, struct stat* out) override { return target_->Stat(fd, out); }
   bool ChangeMode(int fd, mode_t mode) override { return target_->ChangeMode(fd, mode); }
   bool SyncData(int fd) override { return target_->SyncData(fd); }
+  bool StartWriteBack(int fd, off_t offset, off_t size) override {
+    return target_->StartWriteBack(fd, offset, size);
+  }
   bool Close(int fd) override { return target_->Close(fd); }
   bool Rename(const std::string& from, const std::string& to) override;
   bool Unlink(const std::string& path) override;

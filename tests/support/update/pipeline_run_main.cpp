@@ -76,6 +76,22 @@ class CountingEnv : public Env {
     Count(PathOf(fd));
     return target_->Write(fd, data, size);
   }
+  ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override {
+    Count(PathOf(fd));
+    return target_->ReadAt(fd, buffer, size, offset);
+  }
+  ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) override {
+    Count(PathOf(fd));
+    return target_->WriteAt(fd, data, size, offset);
+  }
+  off_t Seek(int fd, off_t offset, int whence) override {
+    Count(PathOf(fd));
+    return target_->Seek(fd, offset, whence);
+  }
+  bool Truncate(const std::string& path, off_t size) override {
+    Count(path);
+    return target_->Truncate(path, size);
+  }
   bool Stat(int fd, struct stat* out) override {
     Count(PathOf(fd));
     return target_->Stat(fd, out);
@@ -87,6 +103,10 @@ class CountingEnv : public Env {
   bool SyncData(int fd) override {
     Count(PathOf(fd));
     return target_->SyncData(fd);
+  }
+  bool StartWriteBack(int fd, off_t offset, off_t size) override {
+    Count(PathOf(fd));
+    return target_->StartWriteBack(fd, offset, size);
   }
   bool Close(int fd) override {
     Count(PathOf(fd));
