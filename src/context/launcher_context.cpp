@@ -1,7 +1,5 @@
 #include "context/launcher_context.h"
 
-#include "base/relative_path.h"
-
 #include <netdb.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>

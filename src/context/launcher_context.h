@@ -71,6 +71,7 @@ struct RemoteConfig {
   bool useWebExtraParam = false;
   bool preDlcCheck = false;
   std::string activityAddr;
+  std::string newsAddr;  // base URL of the publisher's news folder; empty: no news
   bool forceLauncherUpdate = false;
 };
 

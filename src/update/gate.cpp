@@ -105,6 +105,9 @@ LauncherGateAnswer ReadLauncherGateAnswer(std::string_view body, RemoteConfig* r
   remote->forceLauncherUpdate = false;
   answer.contentUrls = AddressesOf(config["DlcAddr"]);
   TakeString(config, "ActivityAddr", &remote->activityAddr);
+  // News the publisher stopped giving are no longer fetched.
+  remote->newsAddr.clear();
+  TakeString(config, "NewsAddr", &remote->newsAddr);
   const Json::Value& force = config["ForceUpdateLauncher"];
   if (force.isString() && !force.asString().empty()) remote->forceLauncherUpdate = true;
   answer.usable = true;

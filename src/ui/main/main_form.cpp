@@ -47,7 +47,7 @@ std::string TitleOf(const LauncherContext& context, const char* key) {
 }  // namespace
 
 MainForm::MainForm(LauncherContext& context, PipelinePoster poster)
-    : context_(context), poster_(poster), web_(context, poster), carousel_(context), news_(context) {}
+    : context_(context), poster_(poster), web_(context, poster), news_(context) {}
 
 MainForm::~MainForm() = default;
 
@@ -62,7 +62,6 @@ void MainForm::OnInitWindow() {
   SetUpGameButtonAndAssets();
   BuildPreDownloadPanel();
   web_.SetUp(*this);
-  carousel_.SetUp(*this);
   news_.SetUp(*this);
   ConnectToOthers();
   ReportWindowOpened(poster_);
@@ -165,15 +164,13 @@ bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
       web_.ReloadPage();
       RefreshGameButton();
       web_.RebuildLinkBar();
-      carousel_.Rebuild();
-      news_.Rebuild();
+      news_.Refresh();
       if (tray_) tray_->RefreshTexts();
       preDownload_.OnLanguageChanged();
       return true;
     case kMsgRefreshContent:
       web_.ReloadPage();
-      carousel_.Rebuild();
-      news_.Rebuild();
+      news_.Refresh();
       return true;
     case kMsgPreDownloadStage:
       preDownload_.OnStage(int64_t(wParam), lParam);
@@ -442,7 +439,6 @@ void MainForm::OnClosed() {
   assets_.Clear();
   preDownload_.Clear();
   web_.Clear();
-  carousel_.Clear();
   news_.Clear();
   title_ = version_ = titleMain_ = titleSub_ = nullptr;
   gameButton_ = nullptr;

@@ -18,8 +18,7 @@
 #include "platform/message_endpoint.h"
 #include "ui/main/asset_panel.h"
 #include "ui/main/game_button.h"
-#include "ui/main/news_tabs.h"
-#include "ui/main/poster_carousel.h"
+#include "ui/main/news_panes.h"
 #include "ui/main/pre_download_panel.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/web_content.h"
@@ -56,8 +55,7 @@ class MainForm : public kit::Window {
 
   const AssetPanel& Assets() const { return assets_; }
   const PreDownloadPanel& PreDownload() const { return preDownload_; }
-  PosterCarousel& Carousel() { return carousel_; }
-  NewsTabs& News() { return news_; }
+  NewsPanes& News() { return news_; }
   bool HasTrayIcon() const { return tray_ && tray_->IsShown(); }
   bool IsListening() const { return endpoint_ != nullptr; }
 
@@ -105,8 +103,7 @@ class MainForm : public kit::Window {
   AssetPanel assets_;
   PreDownloadPanel preDownload_;
   WebContent web_;
-  PosterCarousel carousel_;
-  NewsTabs news_;
+  NewsPanes news_;
   std::unique_ptr<TrayIcon> tray_;
   std::string savedGameButtonTextId_;
   bool transfersPaused_ = false;
