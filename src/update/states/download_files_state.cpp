@@ -120,6 +120,7 @@ void DownloadFilesState::QueueDownloads() {
                             static_cast<int32_t>(GetType()), p.FileRoute(), p.SpeedRoute()});
   }
   downloads.AnnounceJob(total);
+  target_ = {updateFolder, total};
 }
 
 // The same release is being pre-downloaded but is not complete: the player learns that
