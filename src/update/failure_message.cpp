@@ -14,12 +14,12 @@ constexpr std::string_view kUnreachableMarks[] = {
     "Could not resolve host", "Connection timed out", "Connection refused",
 };
 
-// The word after `mark` in `text`, up to a space or a colon.
-std::string WordAfter(const std::string& text, std::string_view mark) {
+// What follows `mark` in `text`, up to one of `ends`.
+std::string WordAfter(const std::string& text, std::string_view mark, const char* ends) {
   const size_t at = text.find(mark);
   if (at == std::string::npos) return {};
   const size_t start = at + mark.size();
-  const size_t end = text.find_first_of(" :;,", start);
+  const size_t end = text.find_first_of(ends, start);
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
@@ -48,8 +48,12 @@ std::string UnreachableAddress(const FailureFacts& facts) {
   for (std::string_view mark : kUnreachableMarks) unreachable = unreachable || facts.text.find(mark) != std::string::npos;
   if (!unreachable) return {};
   if (IsUrl(facts.detail)) return facts.detail;
+  for (std::string_view mark : {std::string_view("https://"), std::string_view("http://")}) {
+    std::string rest = WordAfter(facts.text, mark, " ()");
+    if (!rest.empty()) return std::string(mark) + rest;
+  }
   for (std::string_view mark : {std::string_view("Failed to connect to "), std::string_view("Could not resolve host: ")}) {
-    std::string host = WordAfter(facts.text, mark);
+    std::string host = WordAfter(facts.text, mark, " :;,()");
     if (!host.empty()) return host;
   }
   return facts.detail;

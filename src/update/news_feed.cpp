@@ -12,6 +12,9 @@ namespace vht {
 namespace {
 
 constexpr char kFallbackLanguage[] = "en";
+// A document above this is not taken from the server at all (it counts as not answered);
+// one above kMaxNewsDocumentBytes is taken and refused by the document check.
+constexpr size_t kMaxFetchedDocumentBytes = 4 * kMaxNewsDocumentBytes;
 
 // The one-shot requests of a fetch, over the news address alone.
 class NewsRequests {
@@ -20,15 +23,15 @@ class NewsRequests {
       : urls_{source.newsAddr}, client_(running), retries_(source.retriesPerUrl) {
     client_.SetCaFile(source.caFile);
   }
-  // The body of `path`, or false when no attempt got it.
-  bool Get(const std::string& path, std::string* body) {
+  // The body of `path` when it came whole and within `maxBytes`; false otherwise.
+  bool Get(const std::string& path, size_t maxBytes, std::string* body) {
     bool loaded = false;
-    client_.DownloadMemory({urls_, retries_}, path, {},
-                           [&](int32_t, int32_t code, const std::string&, std::string_view data, const std::string&) {
-                             loaded = code == 0;
-                             if (loaded) body->assign(data);
-                           },
-                           0);
+    client_.DownloadBytes({urls_, retries_}, path, maxBytes,
+                          [&](int32_t, int32_t code, const std::string&, std::string_view data, const std::string&) {
+                            loaded = code == 0;
+                            if (loaded) body->assign(data);
+                          },
+                          0);
     return loaded;
   }
 
@@ -71,7 +74,7 @@ DocumentSearch FindDocument(const NewsSource& source, NewsRequests& requests) {
   const std::vector<std::string> languages = LanguagesToTry(source.languageCode);
   for (const std::string& language : languages) {
     std::string text;
-    if (!requests.Get(NewsDocumentName(language), &text)) continue;
+    if (!requests.Get(NewsDocumentName(language), kMaxFetchedDocumentBytes, &text)) continue;
     // The server answered: what it says is the news, even when it is unusable.
     search.online = true;
     search.language = language;
@@ -94,7 +97,8 @@ bool LoadPicture(const NewsSource& source, const NewsPoster& poster, bool online
                  std::string* bytes) {
   const std::string cached = JoinPath(source.cacheFolder, PictureFileName(poster));
   if (ReadWholeFile(cached, bytes) && PictureMatches(*bytes, poster)) return true;
-  if (!online || !requests.Get(std::string(kNewsImagesFolder) + "/" + poster.image, bytes)) return false;
+  const std::string remote = std::string(kNewsImagesFolder) + "/" + poster.image;
+  if (!online || !requests.Get(remote, size_t(poster.size), bytes)) return false;
   if (!PictureMatches(*bytes, poster)) return false;
   WriteFileAtomic(cached, *bytes, false);
   return true;
