@@ -86,7 +86,7 @@ class Reader {
     if (!IsPosterImageName(out->image)) return Refuse(kNewsDocumentUnsafe, "poster image '" + out->image + "'");
     if (!IsMd5Hex(out->md5)) return Refuse(kNewsDocumentUnsafe, "poster md5 of " + out->image);
     const Json::Value& size = entry["size"];
-    if (!size.isIntegral() || size.asInt64() <= 0 || size.asInt64() > kMaxPosterBytes) {
+    if (!size.isInt64() || size.asInt64() <= 0 || size.asInt64() > kMaxPosterBytes) {
       return Refuse(kNewsDocumentMalformed, "poster size of " + out->image);
     }
     out->size = size.asInt64();

@@ -39,8 +39,10 @@ std::string PublishDocument(const std::string& from, const std::string& to, cons
   Json::Value document;
   std::string error;
   if (!ReadJsonFile(path, &document, &error) || !document.isObject()) return path + ": not a JSON object " + error;
-  error = PublishPosters(from, to, document["posters"]);
-  if (!error.empty()) return path + ": " + error;
+  if (document.isMember("posters")) {
+    error = PublishPosters(from, to, document["posters"]);
+    if (!error.empty()) return path + ": " + error;
+  }
   const std::string text = WriteJson(document);
   NewsDocument checked;
   if (ParseNewsDocument(text, &checked, &error) != kNewsDocumentOk) return path + ": " + error;

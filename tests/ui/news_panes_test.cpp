@@ -1,8 +1,9 @@
 // The main window's poster carousel and news tabs in the news theme, on the real
 // resource pack, offscreen: what the panes show for the context's posters and news,
 // the page the carousel moves to after a player's click and after its ticks, the
-// scroll buttons, the panes staying off in the shipped theme, and pictures of both
-// panes in four scripts at two scales in <build>/screens/news/ for a person to look at.
+// scroll buttons, the panes staying off in the shipped theme, their texts fitting in
+// every language, and pictures of both panes in four scripts at two scales in
+// <build>/screens/news/ for a person to look at.
 #include <QBuffer>
 #include <QPainter>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "base/file_util.h"
 #include "context/launcher_context.h"
 #include "context/local_files.h"
+#include "context/window_messages.h"
 #include "kit/button.h"
 #include "kit/kit_fixture.h"
 #include "kit/label.h"
@@ -79,10 +81,7 @@ class NewsPanesTest : public ::testing::Test {
   void SetUp() override {
     ui_ = fixture::StartLauncherUi(dir / "run");
     ASSERT_NE(ui_, nullptr);
-    dir.Write("launcher/save/" + std::string(kUserSettingsFile), "{}");
-    context = std::make_unique<LauncherContext>(dir / "launcher", dir / "launcher");
-    context->Initialize();
-    context->SetPrompter(&prompter);
+    context = fixture::MakeLauncherContext(dir.path(), &prompter);
   }
   void TearDown() override {
     for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
@@ -273,27 +272,44 @@ const SampleNews kSamples[] = {
      {"冬季庆典在北方海岸开幕", "周四服务器维护", "新区域：灰烬原野", "弓与长矛的平衡调整"}},
 };
 
-TEST_F(NewsPanesTest, PicturesInFourScriptsAtTwoScales) {
+const SampleNews* SampleFor(const std::string& lang) {
+  for (const SampleNews& sample : kSamples) {
+    if (sample.lang == lang) return &sample;
+  }
+  return nullptr;
+}
+
+// Every language's window with the panes filled (its own sample news, else the English
+// ones, as the launcher falls back to them): each text fits and every glyph has a face.
+// English, Arabic, Thai and Simplified Chinese are also saved at 100 % and 200 %.
+TEST_F(NewsPanesTest, PanesInEveryLanguageAndPicturesInFourScriptsAtTwoScales) {
   ASSERT_TRUE(skinpreview::SetUpBuiltinFonts());
   CreateDirectoryTree(ScreensFolder());
-  for (const SampleNews& sample : kSamples) {
-    SCOPED_TRACE(sample.lang);
+  std::vector<std::string> languages;
+  for (const std::string& file : kit::Resources::Instance().ListRootFiles("lang/")) {
+    languages.push_back(file.substr(5, file.size() - 9));  // "lang/<code>.ini"
+  }
+  ASSERT_EQ(languages.size(), 18u);
+  for (const std::string& lang : languages) {
+    SCOPED_TRACE(lang);
+    const SampleNews* own = SampleFor(lang);
+    const SampleNews& sample = own ? *own : kSamples[0];
     context->ui.posters = Posters(3);
     context->ui.newsCategories.clear();
     for (const std::string& name : sample.categories) context->ui.newsCategories.push_back(Category(name, sample.titles));
-    MainForm* form = Open(sample.lang);
+    MainForm* form = Open(lang);
     ASSERT_TRUE(form->News().Carousel().IsOn() && form->News().Tabs().IsOn());
-    for (const std::string& problem : skinpreview::CheckShownTexts(*form)) {
-      ADD_FAILURE() << sample.lang << ": " << problem;
-    }
-    const QRect carousel = form->Find<kit::ListBox>("scroll_pages")->Parent()->Rect();
-    const QRect news = form->Find<kit::TabBox>("tab_pages")->Parent()->Rect();
-    const QRect panes = carousel.united(news).adjusted(-12, -12, 12, 12);
-    for (int scale : {1, 2}) {
-      const QImage window = form->RenderToImage(scale);
-      const std::string name = std::string("panes_") + sample.lang + "_" + std::to_string(scale * 100) + ".png";
-      EXPECT_TRUE(skinpreview::SaveImage(window.copy(QRect(panes.topLeft() * scale, panes.size() * scale)),
-                                         JoinPath(ScreensFolder(), name)));
+    for (const std::string& problem : skinpreview::CheckShownTexts(*form)) ADD_FAILURE() << lang << ": " << problem;
+    if (own) {
+      const QRect carousel = form->Find<kit::ListBox>("scroll_pages")->Parent()->Rect();
+      const QRect news = form->Find<kit::TabBox>("tab_pages")->Parent()->Rect();
+      const QRect panes = carousel.united(news).adjusted(-12, -12, 12, 12);
+      for (int scale : {1, 2}) {
+        const QImage window = form->RenderToImage(scale);
+        const std::string name = "panes_" + lang + "_" + std::to_string(scale * 100) + ".png";
+        EXPECT_TRUE(skinpreview::SaveImage(window.copy(QRect(panes.topLeft() * scale, panes.size() * scale)),
+                                           JoinPath(ScreensFolder(), name)));
+      }
     }
     form->Close();
     Drain();

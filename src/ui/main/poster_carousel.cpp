@@ -45,11 +45,11 @@ void ScrollDot::Mark(bool shown) {
 }
 
 void AutoAdvance::Tick() {
-  if (skipTicks_ >= 0) {
-    --skipTicks_;
-    return;
+  // Counted down in one step: a player's action may set the counter meanwhile.
+  int32_t ticks = skipTicks_.load();
+  while (ticks >= 0 && !skipTicks_.compare_exchange_weak(ticks, ticks - 1)) {
   }
-  advanceOnUi_();
+  if (ticks < 0) advanceOnUi_();
 }
 
 void PosterCarousel::SetUp(kit::Window& window) {
