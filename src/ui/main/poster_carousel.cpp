@@ -23,6 +23,15 @@ void ScheduleTick(std::weak_ptr<AutoAdvance> ticker) {
       AutoAdvance::kPeriodMicros);
 }
 
+// Right to left the two buttons trade sides; their chevrons keep pointing outwards.
+void TradeChevrons(kit::Button& left, kit::Button& right) {
+  for (int state = 0; state < kit::kStateCount; ++state) {
+    const kit::ImageRef leftImage = left.StateImage(kit::ControlState(state));
+    left.SetStateImage(kit::ControlState(state), right.StateImage(kit::ControlState(state)));
+    right.SetStateImage(kit::ControlState(state), leftImage);
+  }
+}
+
 }  // namespace
 
 void ScrollPage::Show(const PosterRecord& poster) {
@@ -114,6 +123,10 @@ void PosterCarousel::Rebuild() {
   for (size_t i = 0; i < posters.size(); ++i) AddPoster(int(i), posters[i]);
   for (kit::Button* button : {left_, right_}) {
     if (button) button->SetVisible(!posters.empty());
+  }
+  if (left_ && right_ && chevronsTraded_ != window_->IsRightToLeft()) {
+    TradeChevrons(*left_, *right_);
+    chevronsTraded_ = !chevronsTraded_;
   }
   if (!posters.empty()) ShowPage(0, false);
 }

@@ -98,6 +98,7 @@ class PosterCarousel {
   kit::Button* left_ = nullptr;
   kit::Button* right_ = nullptr;
   int currentPage_ = -1;
+  bool chevronsTraded_ = false;  // the scroll buttons wear each other's images (right to left)
   std::shared_ptr<AutoAdvance> ticker_;
 };
 
