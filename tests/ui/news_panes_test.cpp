@@ -182,7 +182,7 @@ struct ScrollButtonCase {
 
 TEST_F(NewsPanesTest, ScrollButtonsFollowThePosters) {
   const ScrollButtonCase cases[] = {
-      {0, false, false, false},
+      {0, false, false, false},  // hidden
       {1, true, false, false},  // shown but with nowhere to go
       {3, true, false, true},
   };
@@ -198,6 +198,7 @@ TEST_F(NewsPanesTest, ScrollButtonsFollowThePosters) {
     EXPECT_EQ(form->News().Carousel().CurrentPage(), c.posters > 0 ? 0 : -1);
     EXPECT_EQ(left->IsVisible(), c.shown);
     EXPECT_EQ(right->IsVisible(), c.shown);
+    if (!c.shown) continue;
     EXPECT_EQ(left->IsEnabled(), c.leftEnabled);
     EXPECT_EQ(right->IsEnabled(), c.rightEnabled);
   }

@@ -12,7 +12,7 @@ constexpr char kItemFragment[] = "main/news_item.xml";
 
 }  // namespace
 
-void TabLabel::Init(const std::string& name) {
+void TabLabel::Init(const std::string& name, std::function<void()> onPress) {
   name_ = dynamic_cast<kit::Label*>(FindByName("tab_name"));
   line_ = FindByName("tab_line");
   if (name_) name_->SetUtf8Text(name);
@@ -25,6 +25,10 @@ void TabLabel::Init(const std::string& name) {
     (this->*attach)(kit::EventType::kMouseLeave, [this](const kit::Event&) {
       if (!IsSelected()) SetNameHot(false);
       return false;
+    });
+    (this->*attach)(kit::EventType::kButtonDown, [onPress](const kit::Event&) {
+      onPress();
+      return true;
     });
   }
 }
@@ -99,11 +103,7 @@ void NewsTabs::AddCategory(int index, const NewsCategory& category) {
   auto label = std::make_unique<TabLabel>();
   window_->FillBox(label.get(), kLabelFragment);
   auto* added = static_cast<TabLabel*>(labels_->Add(std::move(label), index));
-  added->Init(category.name);
-  added->AttachEvent(kit::EventType::kButtonDown, [this, added](const kit::Event&) {
-    SelectTab(labels_->IndexOf(added));
-    return true;
-  });
+  added->Init(category.name, [this, added] { SelectTab(labels_->IndexOf(added)); });
 
   auto page = std::make_unique<TabPage>();
   window_->FillBox(page.get(), kPageFragment);

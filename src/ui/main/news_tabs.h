@@ -4,6 +4,7 @@
 // thread; the labels and pages are owned by their boxes.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "context/launcher_context.h"
@@ -20,7 +21,8 @@ namespace vht::ui {
 // One category's tab: its name, lit while hot or selected, and the bar under it.
 class TabLabel : public kit::ListContainerElement {
  public:
-  void Init(const std::string& name);
+  // Finds its parts and shows `name`; `onPress` runs when a mouse button goes down on it.
+  void Init(const std::string& name, std::function<void()> onPress);
   void Mark(bool selected);
 
  private:
