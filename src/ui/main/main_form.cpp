@@ -280,6 +280,7 @@ void MainForm::LookAtPipelineThenRefresh() {
     RefreshTitles();
     RefreshGameButton();
     RefreshOpenSettingForm();
+    news_.FollowNewsAddress();
   });
   const bool queued = poster_.Post([refresh](Pipeline& pipeline) {
     PostTask(kUiThread, [refresh, paused = pipeline.downloads().IsPaused()]() mutable { refresh(paused); });

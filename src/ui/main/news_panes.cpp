@@ -24,6 +24,10 @@ void NewsPanes::Refresh() {
   Fetch();
 }
 
+void NewsPanes::FollowNewsAddress() {
+  if (context_.Pipeline()->fields.remote.newsAddr != fetchedAddress_) Fetch();
+}
+
 void NewsPanes::Fetch() {
   if (!window_ || !(carousel_.IsOn() || tabs_.IsOn())) return;
   if (fetching_) {
@@ -32,6 +36,7 @@ void NewsPanes::Fetch() {
   }
   NewsSource source;
   source.newsAddr = context_.Pipeline()->fields.remote.newsAddr;
+  fetchedAddress_ = source.newsAddr;
   source.languageCode = context_.SettingsSnapshot().languageCode;
   source.cacheFolder = JoinPath(context_.BaseFolder(), kNewsCacheFolder);
   source.caFile = context_.Environment().caFile;

@@ -33,6 +33,9 @@ class NewsPanes {
   // The language or the game stage's content changed: the panes are rebuilt from what
   // the context holds and the news are fetched again.
   void Refresh();
+  // The pipeline published its fields: news are fetched when the gate named another
+  // news address than the last fetch used.
+  void FollowNewsAddress();
   void Clear();
 
   PosterCarousel& Carousel() { return carousel_; }
@@ -49,6 +52,7 @@ class NewsPanes {
   PosterCarousel carousel_;
   NewsTabs tabs_;
   std::vector<std::string> pictures_;  // theme paths handed to the toolkit
+  std::string fetchedAddress_;         // the news address of the last fetch
   bool fetching_ = false;
   bool fetchAgain_ = false;
   std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(true);
