@@ -37,12 +37,13 @@ constexpr size_t kMaxMemoryAnswer = size_t{32} << 20;
 struct MemoryBuffer {
   const std::atomic<bool>* running;
   std::string data;
+  size_t limit = kMaxMemoryAnswer;
 };
 
 // Stops the transfer once the manager stops running or the answer grows too large.
 size_t AppendWhileRunning(char* data, size_t size, size_t count, void* userdata) {
   auto* buffer = static_cast<MemoryBuffer*>(userdata);
-  if (!buffer->running->load() || buffer->data.size() + size * count > kMaxMemoryAnswer) return 0;
+  if (!buffer->running->load() || buffer->data.size() + size * count > buffer->limit) return 0;
   return Append(&buffer->data, data, size * count);
 }
 
@@ -58,20 +59,6 @@ std::string FailureText(CURLcode result, long status, const std::string& base) {
   std::string text = curl_easy_strerror(result);
   if (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST) text += " " + base;
   return text;
-}
-
-// A whole file of at most `limit` bytes into memory.
-struct BoundedBuffer {
-  const std::atomic<bool>* running;
-  size_t limit;
-  std::string data;
-};
-
-size_t AppendWithinLimit(char* ptr, size_t size, size_t count, void* userdata) {
-  auto* buffer = static_cast<BoundedBuffer*>(userdata);
-  if (!buffer->running->load() || buffer->data.size() + size * count > buffer->limit) return 0;
-  buffer->data.append(ptr, size * count);
-  return size * count;
 }
 
 }  // namespace
@@ -214,11 +201,11 @@ bool RequestClient::DownloadBytes(const BaseUrlWalk& walk, const std::string& re
     if (onLoaded) onLoaded(requestId, refused->code, remotePath, std::string_view(), refused->message);
     return !walk.urls.empty();
   }
-  BoundedBuffer buffer{&running_, maxBytes, {}};
+  MemoryBuffer buffer{&running_, {}, maxBytes};
   auto prepare = [&buffer](CURL* h) {
     buffer.data.clear();
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(buffer.limit));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendWithinLimit);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendWhileRunning);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &buffer);
   };
   auto answered = [](CURLcode result, long status) { return result == CURLE_OK && status == 200; };
