@@ -25,7 +25,7 @@ KEPT_AS_ENGLISH = {"STRING_GAME_TITLE", "STRING_DOWNLOAD_LIMIT_SPEED_RANGE"}
 # Language names are written in the language itself, identically in every file.
 LANGUAGE_NAME_PREFIX = "STRING_LANG_"
 
-PLACEHOLDER = re.compile(r"%ls|%s|\{p[12]\}")
+PLACEHOLDER = re.compile(r"%ls|%s|\{p[1-9]\}")
 ENTRY = re.compile(r"^(STRING_[A-Z0-9_]+) = (\S(?:.*\S)?)$")
 
 CHANNELS = ["", "_CHANNEL_CN", "_CHANNEL_JP", "_CHANNEL_KR", "_CHANNEL_TW", "_CHANNEL_VN"]

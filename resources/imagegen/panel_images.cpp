@@ -51,7 +51,7 @@ QColor RoundFill(Look look) {
   return kAccent;
 }
 
-enum class Glyph { kPause, kPlay, kDownload };
+enum class Glyph { kPause, kPlay, kDownload, kPrevious, kNext };
 
 void DrawGlyph(QPainter& p, Glyph glyph, const QColor& color) {
   p.setPen(Qt::NoPen);
@@ -71,6 +71,16 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& color) {
       p.drawLine(QPointF(20, 11.5), QPointF(20, 23.5));
       p.drawPolyline(QPolygonF({QPointF(14.5, 18.5), QPointF(20, 24), QPointF(25.5, 18.5)}));
       p.drawLine(QPointF(13.5, 28.5), QPointF(26.5, 28.5));
+      break;
+    }
+    case Glyph::kPrevious:
+    case Glyph::kNext: {
+      // A chevron pointing the way the carousel moves.
+      const qreal tip = glyph == Glyph::kPrevious ? 16.5 : 23.5;
+      const qreal back = glyph == Glyph::kPrevious ? 23.5 : 16.5;
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPolyline(QPolygonF({QPointF(back, 12.5), QPointF(tip, 20), QPointF(back, 27.5)}));
       break;
     }
   }
@@ -178,6 +188,8 @@ std::vector<ImageSpec> PanelImages() {
     images.push_back({"main/btn_pause_" + state, {40, 40}, RoundButton(Glyph::kPause, look)});
     images.push_back({"main/btn_continue_" + state, {40, 40}, RoundButton(Glyph::kPlay, look)});
     images.push_back({"main/btn_download_" + state, {40, 40}, RoundButton(Glyph::kDownload, look)});
+    images.push_back({"main/btn_scroll_left_" + state, {40, 40}, RoundButton(Glyph::kPrevious, look)});
+    images.push_back({"main/btn_scroll_right_" + state, {40, 40}, RoundButton(Glyph::kNext, look)});
   }
   images.push_back({"main/predlc_finished", {40, 40}, FinishedMark()});
   images.push_back({"main/dot_empty", {20, 20}, Dot(false)});

@@ -18,4 +18,14 @@ bool IsSafeRelativePath(std::string_view path) {
   return true;
 }
 
+bool IsPlainName(std::string_view name, size_t maxLength) {
+  if (name.empty() || name.size() > maxLength || name.front() == '.') return false;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 }  // namespace vht

@@ -10,4 +10,8 @@ namespace vht {
 // empty, "." or ".." component.
 bool IsSafeRelativePath(std::string_view path);
 
+// A single file or folder name made only of ASCII letters, digits, '_', '-' and '.',
+// not starting with '.', at most `maxLength` long: safe to join anywhere as it is.
+bool IsPlainName(std::string_view name, size_t maxLength = 64);
+
 }  // namespace vht

@@ -1,8 +1,9 @@
 // vhtctl publish: turns a game release folder (and optionally a launcher release) into
 // the tree a plain web server serves as gate and content server, with patches from the
 // earlier releases named on the command line; its gate answers may name a next release
-// served from a base URL of its own for launchers to pre-download. Prints what it
-// published; exit 0, 1 with the reason, 2 on bad usage.
+// served from a base URL of its own for launchers to pre-download, and news with their
+// posters for the main window. Prints what it published; exit 0, 1 with the reason, 2
+// on bad usage.
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -19,7 +20,7 @@ constexpr char kUsage[] =
     "         [--from DIR --from-version V]...\n"
     "         [--launcher DIR --launcher-version V [--launcher-from DIR --launcher-from-version V]...]\n"
     "         [--patch-option N] [--activity-url URL] [--trans-to-game JSON]\n"
-    "         [--next-base-url URL]... [--pre-download-url URL]...\n"
+    "         [--next-base-url URL]... [--pre-download-url URL]... [--news DIR]\n"
     "         [--force-launcher-update] [--pre-dlc-check] [--web-extra-param] [--gate-map]\n";
 
 ReleaseSource& Launcher(PublishRequest& request) {
@@ -89,6 +90,8 @@ const ValueOption kValueOptions[] = {
      }},
     {"--pre-download-url",
      [](PublishRequest& r, const std::string& v, std::string*) { r.preDownloadUrls.push_back(v); return true; }},
+    // A folder of <language>.json news documents and the poster pictures they name.
+    {"--news", [](PublishRequest& r, const std::string& v, std::string*) { r.newsFolder = v; return true; }},
 };
 
 struct FlagOption {

@@ -7,6 +7,7 @@
 
 #include "base/file_util.h"
 #include "base/json_util.h"
+#include "base/relative_path.h"
 #include "base/thread_registry.h"
 #include "context/languages.h"
 #include "context/run_overrides.h"
@@ -151,6 +152,9 @@ void LauncherContext::LoadEnvironment() {
   if (env.maxTransfers < 1) env.maxTransfers = 1;
   TakeInt(root, "StallSeconds", &env.stallSeconds);
   if (env.stallSeconds < 1) env.stallSeconds = 1;
+  TakeString(root, "Theme", &env.theme);
+  // The name becomes a folder of the resource pack: anything but a plain name is ignored.
+  if (!IsPlainName(env.theme)) env.theme.clear();
 }
 
 bool LauncherContext::LoadInstallPackageType() {

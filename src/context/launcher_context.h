@@ -27,6 +27,7 @@
 #include "base/once_callback.h"
 #include "context/download_log.h"
 #include "context/local_files.h"
+#include "context/news_content.h"
 #include "context/prompt.h"
 #include "context/user_settings.h"
 #include "system/game_windows.h"
@@ -49,6 +50,7 @@ struct EnvironmentConfig {
   std::string windowsRunner;  // program that runs Windows executables (e.g. "wine")
   int32_t maxTransfers = 5;   // transfers at once; more only where the servers allow it
   int32_t stallSeconds = 60;  // a transfer that receives nothing this long fails
+  std::string theme;          // "Theme": the skin theme's folder name; empty for the shipped one
 };
 
 // What the start-up found; fixed for the rest of the run.
@@ -69,6 +71,7 @@ struct RemoteConfig {
   bool useWebExtraParam = false;
   bool preDlcCheck = false;
   std::string activityAddr;
+  std::string newsAddr;  // base URL of the publisher's news folder; empty: no news
   bool forceLauncherUpdate = false;
 };
 
@@ -148,6 +151,9 @@ struct UiFields {
   std::map<std::string, std::string> titles;
   std::map<std::string, std::string> links;
   std::vector<MenuEntry> menuEntries;
+  // What the carousel and the news tabs show; empty until the publisher's news arrive.
+  std::vector<PosterRecord> posters;
+  std::vector<NewsCategory> newsCategories;
 };
 
 class LauncherContext {

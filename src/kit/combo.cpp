@@ -2,10 +2,66 @@
 
 #include <QFontMetrics>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
 
 #include "kit/window.h"
 
 namespace vht::kit {
+namespace {
+
+// The open list. The style sheet sizes its entries; the entries are drawn here, with
+// the painter in the list's own direction, so that right to left they start at the
+// right edge (a painter takes the application's direction, not the widget's).
+class ListMenu : public QMenu {
+ public:
+  struct Look {
+    QColor ground, border, text, hot, hotText;
+    QMargins padding;
+  };
+  ListMenu(QWidget* parent, Look look) : QMenu(parent), look_(std::move(look)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
+    painter.fillRect(rect(), look_.ground.isValid() ? look_.ground : palette().window().color());
+    // A column for the current entry's check mark at the start, then the text.
+    const int column = fontMetrics().height();
+    for (QAction* action : actions()) {
+      const QRect entry = actionGeometry(action);
+      const bool hot = action == activeAction();
+      if (hot && look_.hot.isValid()) painter.fillRect(entry, look_.hot);
+      const QColor& text = hot && look_.hotText.isValid() ? look_.hotText : look_.text;
+      painter.setPen(QPen(text.isValid() ? text : palette().text().color(), 1.5));
+      const QRect area = entry.adjusted(look_.padding.left() + column, 0, -look_.padding.right(), 0);
+      painter.drawText(Visual(entry, area), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, action->text());
+      if (action->isChecked()) PaintCheckMark(painter, Visual(entry, QRect(entry.left() + 4, entry.top(), column, entry.height())));
+    }
+    if (look_.border.isValid()) {
+      painter.setPen(look_.border);
+      painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+  }
+
+ private:
+  // `logical`, laid out left to right inside `entry`, where the list's direction puts it.
+  QRect Visual(const QRect& entry, const QRect& logical) const {
+    return QStyle::visualRect(layoutDirection(), entry, logical);
+  }
+  static void PaintCheckMark(QPainter& painter, const QRect& box) {
+    const QPointF c = QRectF(box).center();
+    const qreal u = box.width() / 5.0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.drawPolyline(QPolygonF({c + QPointF(-1.6 * u, 0), c + QPointF(-0.5 * u, 1.1 * u), c + QPointF(1.6 * u, -1.2 * u)}));
+    painter.restore();
+  }
+
+  Look look_;
+};
+
+}  // namespace
 
 bool Combo::SetAttribute(std::string_view name, std::string_view value) {
   const std::pair<const char*, QColor*> colors[] = {
@@ -79,7 +135,8 @@ void Combo::OnMouseUp(QPoint point, bool inside) {
 void Combo::OpenList() {
   Window* window = GetWindow();
   if (!window || items_.empty()) return;
-  auto* menu = new QMenu(window);
+  auto* menu = new ListMenu(window, {listColor_, listBorderColor_, listTextColor_, listHotColor_, listHotTextColor_,
+                                     itemPadding_});
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const QFont font = itemFontId_.empty() ? CurrentFont() : Resources::Instance().MakeFontById(itemFontId_);
   menu->setFont(font);

@@ -46,6 +46,10 @@ bool ListBox::SetAttribute(std::string_view name, std::string_view value) {
     SetHorizontal(!ParseBool(value));
   } else if (name == "scrollstep") {
     scrollStep_ = ParseInt(value, scrollStep_);
+  } else if (name == "hscrollunit") {
+    hScrollUnit_ = std::max(0, ParseInt(value, hScrollUnit_));
+  } else if (name == "wheelscroll") {
+    wheelScroll_ = ParseBool(value);
   } else if (name == "scrollbar") {
     scrollBar_ = ParseBool(value);
   } else if (name == "scrollbarwidth") {
@@ -108,7 +112,7 @@ Control* ListBox::FindAt(QPoint point) {
 }
 
 bool ListBox::OnWheel(int delta) {
-  if (MaxScrollOffset() == 0) return false;
+  if (!wheelScroll_ || MaxScrollOffset() == 0) return false;
   ScrollBy(-delta * scrollStep_ / 120, false);
   return true;
 }

@@ -3,7 +3,9 @@
 // item and fires kSelect with its index when the selection changes. With "scrollbar"
 // it shows where the view is: a thumb on a track along its far edge, which the pointer
 // can drag (a press on the track beside the thumb moves the thumb there). Every change
-// of the scroll position fires kScroll.
+// of the scroll position fires kScroll. "wheelscroll" false leaves the wheel to the
+// boxes around it (a carousel moves only by code); "hscrollunit" is the width of one
+// page for code that scrolls page by page.
 // ListContainerElement is a list item holding other controls, with a selected look.
 // Items are owned by the list; UI thread.
 #pragma once
@@ -47,6 +49,8 @@ class ListBox : public LinearBox {
   int ScrollTarget() const { return target_; }
   int ScrollOffset() const { return offset_; }
   int MaxScrollOffset() const;
+  // Pixels of one page along the list ("hscrollunit"; 0 when not given).
+  int HScrollUnit() const { return hScrollUnit_; }
 
   void Arrange(const QRect& rect) override;
   Control* FindAt(QPoint point) override;
@@ -75,6 +79,8 @@ class ListBox : public LinearBox {
   int offset_ = 0;
   int target_ = 0;
   int scrollStep_ = 60;
+  int hScrollUnit_ = 0;
+  bool wheelScroll_ = true;
   bool scrollBar_ = false;
   int scrollBarWidth_ = 6;
   ImageRef scrollTrack_;

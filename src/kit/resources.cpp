@@ -209,12 +209,33 @@ std::string Resources::ThemePath(std::string_view path) const {
   return NormalizeSkinPath(root_ + theme_ + "/" + std::string(path));
 }
 
+std::string Resources::ShippedThemePath(std::string_view path) const {
+  return NormalizeSkinPath(root_ + std::string(kShippedTheme) + "/" + std::string(path));
+}
+
 bool Resources::ReadThemeFile(std::string_view path, std::string* out) const {
-  return ReadPath(ThemePath(path), out);
+  if (auto it = runtimeFiles_.find(NormalizeSkinPath(path)); it != runtimeFiles_.end()) {
+    *out = it->second;
+    return true;
+  }
+  if (ReadPath(ThemePath(path), out)) return true;
+  return theme_ != kShippedTheme && ReadPath(ShippedThemePath(path), out);
 }
 
 bool Resources::ThemeFileExists(std::string_view path) const {
-  return ExistsPath(ThemePath(path));
+  if (runtimeFiles_.count(NormalizeSkinPath(path)) != 0 || ExistsPath(ThemePath(path))) return true;
+  return theme_ != kShippedTheme && ExistsPath(ShippedThemePath(path));
+}
+
+void Resources::PutRuntimeFile(const std::string& themePath, std::string bytes) {
+  const std::string key = NormalizeSkinPath(themePath);
+  if (bytes.empty()) {
+    runtimeFiles_.erase(key);
+  } else {
+    runtimeFiles_[key] = std::move(bytes);
+  }
+  // A picture decoded from the old bytes must not stay.
+  ForgetImages();
 }
 
 bool Resources::ReadRootFile(std::string_view path, std::string* out) const {

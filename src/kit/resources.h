@@ -24,6 +24,9 @@ namespace vht::kit {
 
 using AttributeList = std::vector<std::pair<std::string, std::string>>;
 
+// The theme shipped in the resource pack; other themes are laid over it.
+inline constexpr char kShippedTheme[] = "themes/default";
+
 class Resources {
  public:
   static Resources& Instance();
@@ -35,6 +38,8 @@ class Resources {
   bool HasArchive() const { return archive_ != nullptr; }
 
   // Reads global.xml and lang/<code>.ini below `root` (inside the archive or folder).
+  // A theme other than the shipped one holds only the files it changes: whatever it
+  // lacks is read from the shipped theme.
   bool Start(const std::string& root, const std::string& theme, const std::string& languageCode);
   bool Reload();
   // Switches the current language and reloads; false when `code` is already current.
@@ -43,6 +48,9 @@ class Resources {
   // Paths relative to the theme folder ("msgbox/skin.xml"); "a/../b" is resolved.
   bool ReadThemeFile(std::string_view path, std::string* out) const;
   bool ThemeFileExists(std::string_view path) const;
+  // A file the program supplies at run time under a theme path (a picture fetched from
+  // the content server); found before the theme's own files. Empty bytes remove it.
+  void PutRuntimeFile(const std::string& themePath, std::string bytes);
   // Paths relative to the resource root ("lang/en.ini").
   bool ReadRootFile(std::string_view path, std::string* out) const;
   // Files below the resource root whose relative path starts with `prefix`, sorted.
@@ -80,17 +88,19 @@ class Resources {
   bool LoadGlobal();
   bool LoadLanguage();
   std::string ThemePath(std::string_view path) const;
+  std::string ShippedThemePath(std::string_view path) const;
 
   std::unique_ptr<ResourceArchive> archive_;
   std::string folder_ = ".";
   std::string root_ = "resources/";
-  std::string theme_ = "themes/default";
+  std::string theme_ = kShippedTheme;
   std::string languageCode_ = "en";
   std::string channel_ = "AppStore";
   LanguageTable language_;
   std::map<std::string, FontSpec> fonts_;
   std::map<std::string, QColor> colors_;
   std::map<std::string, AttributeList> classes_;
+  std::map<std::string, std::string> runtimeFiles_;  // by path inside the theme
   std::map<std::string, QPixmap> images_;
   std::map<std::string, std::shared_ptr<Decoding>> decoding_;  // prefetched, not yet taken
 };

@@ -37,12 +37,13 @@ constexpr size_t kMaxMemoryAnswer = size_t{32} << 20;
 struct MemoryBuffer {
   const std::atomic<bool>* running;
   std::string data;
+  size_t limit = kMaxMemoryAnswer;
 };
 
 // Stops the transfer once the manager stops running or the answer grows too large.
 size_t AppendWhileRunning(char* data, size_t size, size_t count, void* userdata) {
   auto* buffer = static_cast<MemoryBuffer*>(userdata);
-  if (!buffer->running->load() || buffer->data.size() + size * count > kMaxMemoryAnswer) return 0;
+  if (!buffer->running->load() || buffer->data.size() + size * count > buffer->limit) return 0;
   return Append(&buffer->data, data, size * count);
 }
 
@@ -52,8 +53,12 @@ long ResponseCode(CURL* handle) {
   return status;
 }
 
-std::string FailureText(CURLcode result, long status) {
-  return result != CURLE_OK ? curl_easy_strerror(result) : std::to_string(status);
+// A server that was never reached is named, so that the player's text can say which.
+std::string FailureText(CURLcode result, long status, const std::string& base) {
+  if (result == CURLE_OK) return std::to_string(status);
+  std::string text = curl_easy_strerror(result);
+  if (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST) text += " " + base;
+  return text;
 }
 
 }  // namespace
@@ -83,7 +88,7 @@ RequestClient::Outcome RequestClient::Walk(const BaseUrlWalk& walk, const std::s
     CURLcode result = curl_easy_perform(handle.get());
     long status = ResponseCode(handle.get());
     if (answered(result, status)) return Outcome{kTransferOk, ""};
-    outcome.message = FailureText(result, status);
+    outcome.message = FailureText(result, status, bases[at.urlIndex]);
   }
   return outcome;
 }
@@ -188,6 +193,25 @@ void RequestClient::SendReport(const std::string& body, const std::string& url,
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 6L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, 6L);
   curl_easy_perform(h);
+}
+
+bool RequestClient::DownloadBytes(const BaseUrlWalk& walk, const std::string& remotePath, size_t maxBytes,
+                                  const MemoryLoadedCallback& onLoaded, int32_t requestId) {
+  if (auto refused = Refusal(walk, remotePath, "DownloadBytes")) {
+    if (onLoaded) onLoaded(requestId, refused->code, remotePath, std::string_view(), refused->message);
+    return !walk.urls.empty();
+  }
+  MemoryBuffer buffer{&running_, {}, maxBytes};
+  auto prepare = [&buffer](CURL* h) {
+    buffer.data.clear();
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(buffer.limit));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendWhileRunning);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &buffer);
+  };
+  auto answered = [](CURLcode result, long status) { return result == CURLE_OK && status == 200; };
+  Outcome outcome = Walk(walk, remotePath, "", prepare, answered);
+  if (onLoaded && running_) onLoaded(requestId, outcome.code, remotePath, buffer.data, outcome.message);
+  return true;
 }
 
 }  // namespace vht::net

@@ -59,6 +59,10 @@ class RequestClient {
   bool DownloadMemory(const BaseUrlWalk& walk, const std::string& remotePath,
                       const std::string& postBody, const MemoryLoadedCallback& onLoaded,
                       int32_t requestId);
+  // Any file of at most `maxBytes` (a picture, say), answered when it came whole with
+  // status 200; the callback and its codes are DownloadMemory's.
+  bool DownloadBytes(const BaseUrlWalk& walk, const std::string& remotePath, size_t maxBytes,
+                     const MemoryLoadedCallback& onLoaded, int32_t requestId);
   // Asks for the first byte; stops at the first "not found" without trying further.
   bool ProbeFile(const BaseUrlWalk& walk, const std::string& remotePath,
                  const std::string& postBody, const ProbeCallback& onProbed, int32_t requestId);

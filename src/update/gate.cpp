@@ -97,6 +97,10 @@ LauncherGateAnswer ReadLauncherGateAnswer(std::string_view body, RemoteConfig* r
   if (IsInt32(config["PatchOption"])) remote->patchOption = config["PatchOption"].asInt();
   TakeBool(config, "UseWebExtraParam", &remote->useWebExtraParam);
   TakeBool(config, "PreDlcCheck", &remote->preDlcCheck);
+  // The news belong to the game's service, not to the launcher's files: read whether or
+  // not this answer carries launcher content. News the publisher stopped giving go.
+  remote->newsAddr.clear();
+  TakeString(config, "NewsAddr", &remote->newsAddr);
   if (config.isMember("TransToGame")) {
     answer.hasTransToGame = true;
     answer.transToGame = config["TransToGame"];

@@ -15,6 +15,7 @@
 #include "patch/patch_generator.h"
 #include "update/content_tree.h"
 #include "update/folder_hasher.h"
+#include "update/news_publisher.h"
 #include "update/version_map.h"
 #include "update/version_map_tools.h"
 
@@ -227,6 +228,10 @@ PublishResult BuildTree(const PublishRequest& request, const std::string& tree) 
     step = PublishProduct(*request.launcher, kLauncherLayout, tree, &launcherMap, &result.products.emplace_back());
   }
   if (step.code != kPublishOk) return step;
+  if (!request.newsFolder.empty()) {
+    const std::string error = PublishNews(request.newsFolder, JoinPath(tree, kNewsTreeFolder));
+    if (!error.empty()) return Failure(kPublishBadRequest, error);
+  }
   std::string gate = JoinPath(tree, kGateUrlsPath);
   CreateParentFolders(gate);
   if (!WriteFileAtomic(gate, FormatGateAnswer(request, gameMap)) ||
@@ -286,6 +291,7 @@ std::string FormatGateAnswer(const PublishRequest& request, const std::string& g
   others["UseWebExtraParam"] = remote.useWebExtraParam;
   others["PreDlcCheck"] = remote.preDlcCheck;
   if (!remote.activityAddr.empty()) others["ActivityAddr"] = remote.activityAddr;
+  if (!request.newsFolder.empty()) others["NewsAddr"] = ContentUrl(request.baseUrl, kNewsTreeFolder);
   if (remote.forceLauncherUpdate) others["ForceUpdateLauncher"] = "1";
   if (remote.transToGame) others["TransToGame"] = *remote.transToGame;
   if (request.launcher) others["DlcAddr"] = UrlList({ContentUrl(request.baseUrl, kLauncherContentFolder)});

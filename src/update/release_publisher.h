@@ -9,6 +9,7 @@
 //   game/patchs/<old>/patch_list.txt       patches from each earlier game release, with
 //   game/patchs/<old>/<path>.patch         the game executable's patch as the marker
 //   launcher/launcher_version_map.txt, launcher/<files>, launcher/patchs/<old_with_>/…
+//   news/<language>.json, news/images/<picture>   the news, when a news folder is given
 // The same input gives the same bytes. The tree is built beside the output folder and
 // renamed into place, so a server never sees half of it.
 #pragma once
@@ -56,6 +57,8 @@ struct PublishRequest {
   // Content base URLs of the next release (its own published "game/" folder); with
   // none, launchers find nothing to pre-download.
   std::vector<std::string> preDownloadUrls;
+  // A folder of per-language news documents and their pictures; empty for no news.
+  std::string newsFolder;
 };
 
 // Results of PublishRelease; stable numbers.

@@ -2,6 +2,7 @@
 
 #include "context/prompt.h"
 #include "net/report_payloads.h"
+#include "platform/disk_space.h"
 #include "platform/machine_info.h"
 #include "update/gate.h"
 #include "update/pipeline.h"
@@ -50,7 +51,10 @@ void State::ShowErrorWithDetail(const PromptText& detail, const std::string& noK
   event.printInfo = detail.key.empty() ? detail.literal : detail.key;
   pipeline_.downloads().Reports().ReportLauncher(event, true);
   pipeline_.context().worker.errorShown = true;
-  MessagePrompt prompt{PromptText::Key("STRING_ERROR_NOTICE"), PromptText::Key("STRING_ERROR_UPDATE"), detail,
+  const WriteTarget target = FailureTarget();
+  const int64_t free = target.folder.empty() ? -1 : platform::FreeDiskSpace(target.folder);
+  MessagePrompt prompt{PromptText::Key("STRING_ERROR_NOTICE"),
+                       FailureMessage({errorCode, errorText, errorDetail, target}, free), detail,
                        PromptText::Key(noKey), PromptText::Key(yesKey)};
   // The answer comes on the prompter's thread; the choice runs on the worker.
   pipeline_.context().AskPlayer(

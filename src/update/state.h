@@ -12,6 +12,7 @@
 #include "base/once_callback.h"
 #include "context/launcher_context.h"
 #include "context/prompt.h"
+#include "update/failure_message.h"
 
 namespace vht {
 
@@ -86,6 +87,8 @@ class State {
 
   // The state's own progress marker published to the windows (the pre-download's step).
   virtual int32_t Step() const { return 0; }
+  // Where the state writes and how much it needs there, for the error box's text.
+  virtual WriteTarget FailureTarget() const { return {}; }
 
   Outcome outcome() const { return outcome_; }
   // Why the state failed (set with the failure; empty otherwise).
@@ -107,7 +110,8 @@ class State {
   void Finish(Outcome outcome) { outcome_ = outcome; }
   // result = -1 with the failure's values; the state still decides when to finish.
   void SetFailure(int32_t code, std::string text, std::string detail);
-  // The error box: "STRING_ERROR_UPDATE" with the detail line made of the error values,
+  // The error box: what went wrong in the player's words (FailureMessage) with the
+  // detail line made of the error values,
   // the two buttons given; `onChoice` runs on the worker (true for the yes button) even
   // when this state is gone by then. Reports the detail line as an "exception" event.
   void ShowError(const std::string& noKey, const std::string& yesKey,

@@ -131,6 +131,24 @@ TEST_F(VhtctlUpdateTest, GateFailureEndsWithTheErrorBoxAndItsDetailLine) {
   EXPECT_FALSE(FileExists(dir / "game folder/version_map.txt"));
 }
 
+// A gate nobody listens at: the box says which server could not be reached, in the
+// player's language, with the request's detail line below.
+TEST_F(VhtctlUpdateTest, AnUnreachableGateIsNamedInTheErrorBox) {
+  const std::string gate = "http://127.0.0.1:1/";
+  dir.Write("launcher/save/setting.json", R"({"GateURLs": [")" + gate + R"("]})");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "  The server " + gate + " cannot be reached. Check your network connection and try again.\n"
+           "  -2\n  Request Failed:Couldn't connect to server " + gate + "(get/urls?key="},
+      {{"--lang", "de"}, "  Der Server " + gate + " ist nicht erreichbar."},
+  };
+  for (const auto& [extra, box] : cases) {
+    EXPECT_EQ(Run(extra), 1);
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find(box), std::string::npos) << errors;
+    RemoveFile(dir / "err.txt");
+  }
+}
+
 struct LauncherUpdateCase {
   const char* folder;
   std::vector<std::string> extra;

@@ -83,8 +83,9 @@ class HostileMachineTest : public testing::Test {
   }
 
   void ExpectFailedCleanly(const std::string& name, const test::HostileOutcome& outcome,
-                           const std::string& detail, const std::vector<test::ReleaseFiles>& allowed) {
-    test::ExpectCleanFailure(sandbox, name, outcome, detail, allowed);
+                           const std::string& detail, const std::vector<test::ReleaseFiles>& allowed,
+                           const std::string& message = test::kUpdateErrorText) {
+    test::ExpectCleanFailure(sandbox, name, outcome, detail, allowed, message);
   }
   // The run after the cause is gone installs `release` in full.
   void ExpectCompletes(const std::string& name, const GameRelease& release) {
@@ -109,7 +110,11 @@ TEST_F(HostileMachineTest, DiskFillsUpDuringTheDownload) {
   sandbox.UseFolders("disk/launcher", "disk/game");
   sandbox.WriteSettings(server.Url("ok"));
   Serve(kRelease1);
-  ExpectFailedCleanly("DiskFillsUpDuringTheDownload", sandbox.Update(), "data/level.bin", {kRelease1.files});
+  // The box says the disk is full, where, and how much the download needs.
+  const test::HostileOutcome outcome = sandbox.Update();
+  ExpectFailedCleanly("DiskFillsUpDuringTheDownload", outcome, "data/level.bin", {kRelease1.files},
+                      "is full: the update needs 2.00M there and only ");
+  EXPECT_NE(outcome.box.find("The disk holding " + sandbox / "disk/launcher"), std::string::npos) << outcome.box;
   GrowDisk("disk");
   ExpectCompletes("DiskFillsUpDuringTheDownload", kRelease1);
 }
@@ -125,8 +130,10 @@ TEST_F(HostileMachineTest, GameDiskFillsUpWhileTheUpdateIsApplied) {
   ASSERT_TRUE(CopyFileOver(JoinPath(game, "version_map.txt"), sandbox / "disk/game/version_map.txt"));
   sandbox.UseFolders("launcher", "disk/game");
   Serve(kRelease2, {kRelease1});
-  ExpectFailedCleanly("GameDiskFillsUpWhileTheUpdateIsApplied", sandbox.Update(), "",
-                      {kRelease1.files, kRelease2.files});
+  const test::HostileOutcome outcome = sandbox.Update();
+  ExpectFailedCleanly("GameDiskFillsUpWhileTheUpdateIsApplied", outcome, "", {kRelease1.files, kRelease2.files},
+                      "is full: the update needs ");
+  EXPECT_NE(outcome.box.find("The disk holding " + sandbox / "disk/game"), std::string::npos) << outcome.box;
   GrowDisk("disk");
   ExpectCompletes("GameDiskFillsUpWhileTheUpdateIsApplied", kRelease2);
 }

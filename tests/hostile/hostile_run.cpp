@@ -206,11 +206,11 @@ const std::vector<std::string> kLauncherFiles = {"version_map.txt", "tmp_version
 
 void ExpectCleanFailure(const HostileSandbox& sandbox, const std::string& name,
                         const HostileOutcome& outcome, const std::string& detail,
-                        const std::vector<ReleaseFiles>& allowed) {
+                        const std::vector<ReleaseFiles>& allowed, const std::string& message) {
   Report(name, outcome);
   EXPECT_FALSE(outcome.stoppedByGuard) << "killed by the loop guard; it would not have ended";
   EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
-  EXPECT_NE(outcome.box.find("Update error. Please try again."), std::string::npos) << outcome.errors;
+  EXPECT_NE(outcome.box.find(message), std::string::npos) << outcome.box << "\n" << outcome.errors;
   EXPECT_NE(outcome.box.find(detail), std::string::npos) << outcome.box;
   EXPECT_EQ(outcome.outsideChanges, std::vector<std::string>());
   EXPECT_EQ(ForeignFiles(sandbox.game(), allowed, kLauncherFiles), std::vector<std::string>());

@@ -83,12 +83,15 @@ std::string PublishGame(const HostileSandbox& sandbox, const std::string& tree,
                         const std::string& baseUrl, const GameRelease& release,
                         const std::vector<GameRelease>& earlier = {});
 
-// The promises of a run that fails: exit 1 with the error box naming `detail`, nothing
-// changed outside the launcher and game folders, every game file absent or holding one
-// of the `allowed` releases' contents, and the memory bound kept.
+inline constexpr char kUpdateErrorText[] = "Update error. Please try again.";
+
+// The promises of a run that fails: exit 1 with the error box saying `message` and
+// naming `detail`, nothing changed outside the launcher and game folders, every game
+// file absent or holding one of the `allowed` releases' contents, and the memory bound
+// kept.
 void ExpectCleanFailure(const HostileSandbox& sandbox, const std::string& name,
                         const HostileOutcome& outcome, const std::string& detail,
-                        const std::vector<ReleaseFiles>& allowed);
+                        const std::vector<ReleaseFiles>& allowed, const std::string& message = kUpdateErrorText);
 // The promises of a run that copes: exit 0 with `release` installed in full, nothing
 // changed outside, and the memory bound kept.
 void ExpectInstalled(const HostileSandbox& sandbox, const std::string& name,

@@ -61,8 +61,9 @@ class HostileServerTest : public testing::Test {
   }
 
   void ExpectRefused(const std::string& name, const test::HostileOutcome& outcome,
-                     const std::string& detail, const std::vector<ReleaseFiles>& allowed = {}) {
-    test::ExpectCleanFailure(sandbox, name, outcome, detail, allowed);
+                     const std::string& detail, const std::vector<ReleaseFiles>& allowed = {},
+                     const std::string& message = test::kUpdateErrorText) {
+    test::ExpectCleanFailure(sandbox, name, outcome, detail, allowed, message);
   }
   void ExpectInstalled(const std::string& name, const test::HostileOutcome& outcome,
                        const ReleaseFiles& release) {
@@ -82,6 +83,7 @@ struct ServerCase {
   // When set, requests for TARN.exe stay within this many, and the streamed answers
   // within this many KiB.
   size_t mostFileRequests = 0;
+  std::string message = test::kUpdateErrorText;  // what the error box says above the detail
 };
 
 // CTest names the cases by this.
@@ -145,7 +147,7 @@ const ServerCase kServerCases[] = {
      },
      "incomplete:1024-5368709119(TARN.exe)", 8},
     {"Sends10GiBForA1KiBFile", [](HostileServerTest& t) { AnswerAs(t, "game/TARN.exe", "endless"); },
-     "check md5 error(TARN.exe)"},
+     "check md5 error(TARN.exe)", 0, "The server keeps sending damaged data."},
     // The launcher takes only the bytes it asked for and checks them.
     {"ContentLengthLies", [](HostileServerTest& t) { AnswerAs(t, "game/TARN.exe", "lying-length"); }, ""},
     {"PartialAnswerForTheWrongRange",
@@ -194,7 +196,7 @@ TEST_P(HostileServerCaseTest, EndsWithAClearErrorAndInstallsNothing) {
     EXPECT_LE(server.StreamedBytes(), static_cast<int64_t>(c.mostFileRequests) << 10);
   }
   if (c.detail.empty()) return ExpectInstalled(c.name, outcome, kRelease1);
-  ExpectRefused(c.name, outcome, c.detail, {kRelease1});
+  ExpectRefused(c.name, outcome, c.detail, {kRelease1}, c.message);
   // Whatever the hostile answers left in the launcher folder (resume records, partial
   // files, maps) does not keep the next run against an honest server from completing.
   server.ForgetAnswers();

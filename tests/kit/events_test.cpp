@@ -223,6 +223,41 @@ TEST_F(EventsTest, ComboListWearsTheSkinsColours) {
   EXPECT_EQ(drawn.pixelColor(second.left() + 3, second.center().y()), QColor(0xC0, 0x80, 0x20));
 }
 
+// Right to left, the open list's entries start at its right edge (the check mark of
+// the current one first), as the rest of a right-to-left window does.
+TEST_F(EventsTest, ComboListEntriesStartAtTheWindowsStartSide) {
+  for (bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    Open(R"(<VBox><Combo name="combo" width="260" height="30" listbkcolor="#FF000000" listtextcolor="#FFFFFFFF">
+        <Item text="First"/><Item text="Second"/></Combo></VBox>)");
+    window->SetRightToLeft(rtl);
+    Click("combo");
+    auto* list = window->findChild<QMenu*>();
+    ASSERT_TRUE(list);
+    list->setMinimumWidth(260);
+    list->adjustSize();
+    const QImage drawn = list->grab().toImage();
+    for (int i = 0; i < 2; ++i) {
+      const QRect entry = list->actionGeometry(list->actions()[i]);
+      int first = drawn.width(), last = -1;
+      for (int y = entry.top(); y <= entry.bottom(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+          if (drawn.pixelColor(x, y).lightness() < 128) continue;
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+      }
+      ASSERT_GE(last, 0) << "entry " << i << " shows no text";
+      if (rtl) {
+        EXPECT_GT(first, drawn.width() / 2) << "entry " << i;
+      } else {
+        EXPECT_LT(last, drawn.width() / 2) << "entry " << i;
+      }
+    }
+    list->close();
+  }
+}
+
 TEST_F(EventsTest, HotImageFadesIn) {
   QImage red(4, 4, QImage::Format_ARGB32);
   red.fill(Qt::red);

@@ -95,7 +95,7 @@ class DownloadPowerCutTest : public TransferTest {
   // One run of the job: every file queued, pumped until nothing is left; what it reported.
   std::vector<Finished> Download() const {
     ManagerHarness h(dir);
-    h.manager.SetActiveBaseUrls({servers.nginx.HttpUrl()});
+    h.bases = {servers.nginx.HttpUrl()};
     int64_t total = 0;
     for (size_t i = 0; i < files.size(); ++i) {
       h.Download("c/" + files[i].name, Local(files[i].name), files[i].md5, files[i].Size(),

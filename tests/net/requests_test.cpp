@@ -71,7 +71,7 @@ TEST_F(RequestsTest, MemoryRequestsWalkBaseUrlsThreeAttemptsEach) {
       {"first answers 500", {"500.a", "ok.a"}, 0, "", {3, 1}},
       {"not JSON", {"notjson.b"}, -2, "200", {3}},
       {"not found then not JSON", {"missing.c", "notjson.c"}, -2, "200", {3, 3}},
-      {"connection refused", {}, -2, "Couldn't connect to server", {}},
+      {"connection refused", {}, -2, "Couldn't connect to server http://127.0.0.1:1/", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +177,7 @@ TEST_F(RequestsTest, ProbeStopsAtTheFirstNotFound) {
       {"500 then present", {"500.c", "ok.c"}, 0, true, "", {3, 1}},
       {"500 everywhere", {"500.d"}, -2, false, "500", {3}},
       {"403 everywhere", {"forbidden.e"}, -2, false, "403", {3}},
-      {"connection refused", {}, -2, false, "Couldn't connect to server", {}},
+      {"connection refused", {}, -2, false, "Couldn't connect to server http://127.0.0.1:1/", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

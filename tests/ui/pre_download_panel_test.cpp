@@ -103,10 +103,7 @@ class PreDownloadPanelTest : public ::testing::Test {
   void SetUp() override {
     ui_ = fixture::StartLauncherUi(dir / "run");
     ASSERT_NE(ui_, nullptr);
-    dir.Write("launcher/save/" + std::string(kUserSettingsFile), "{}");
-    context = std::make_unique<LauncherContext>(dir / "launcher", dir / "launcher");
-    context->Initialize();
-    context->SetPrompter(&prompter);
+    context = fixture::MakeLauncherContext(dir.path(), &prompter);
     space.freeBytes = 20 * kGiB;
   }
   void TearDown() override {

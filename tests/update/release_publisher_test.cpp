@@ -325,6 +325,32 @@ TEST_F(ReleasePublisherTest, PublishedGateAnswersMayHoldTheGameMap) {
   EXPECT_EQ(Read(dir / "tree/pre_download"), FormatPreDownloadAnswer(request));
 }
 
+// News given to the publisher land in the tree's news folder with each poster's digest
+// and size filled in, and the gate names the folder for launchers.
+TEST_F(ReleasePublisherTest, NewsLandInTheTreeAndTheGateNamesThem) {
+  WriteReleases({1});
+  const std::string picture = "poster bytes";
+  dir.Write("news/en.json", R"({"links": {"a": "https://x.example/"}, "posters": [{"image": "w.png", "link": "a"}]})");
+  dir.Write("news/w.png", picture);
+  PublishRequest request = GameRequest(1, {});
+  request.newsFolder = dir / "news";
+  Publish(request);
+  EXPECT_EQ(Read(dir / "tree/news/images/w.png"), picture);
+  const Json::Value document = ParsedOrNull(Read(dir / "tree/news/en.json"));
+  EXPECT_EQ(document["posters"][0]["md5"].asString(), Md5OfBuffer(picture));
+  EXPECT_EQ(document["posters"][0]["size"].asInt64(), int64_t(picture.size()));
+  // Also a tree without launcher files tells launchers where its news are.
+  RemoteConfig remote;
+  ReadLauncherGateAnswer(Read(dir / "tree/get/urls"), &remote);
+  EXPECT_EQ(remote.newsAddr, "http://127.0.0.1:8080/rel/news/");
+  ReadLauncherGateAnswer(FormatGateAnswer(GameRequest(1, {}), "{}"), &remote);
+  EXPECT_EQ(remote.newsAddr, "") << "news no longer published are no longer fetched";
+
+  dir.Write("bad/en.json", R"({"posters": [{"image": "../w.png"}]})");
+  request.newsFolder = dir / "bad";
+  EXPECT_EQ(PublishRelease(request).code, kPublishBadRequest);
+}
+
 TEST_F(ReleasePublisherTest, RefusesWhatLaunchersCouldNotUseAndLeavesTheOutputAlone) {
   struct Case {
     std::function<void(PublishRequest&, const test::TempDir&)> adjust;

@@ -47,15 +47,21 @@ kit::PackSources PackSourcesOf(const LauncherContext& context) {
   return {context.BaseFolder(), context.UpdateFolder(), kit::EmbeddedResourcePack()};
 }
 
+// The deployment's theme lies over the shipped one; without one the shipped theme.
+std::string ThemeFolder(const std::string& name) {
+  return name.empty() ? std::string(kit::kShippedTheme) : "themes/" + name;
+}
+
 bool StartToolkit(LauncherContext& context) {
   ui::UseInstalledBuiltinFonts(context.Startup());
   if (kit::LoadSkinResources(PackSourcesOf(context)) == kit::PackSource::kNone) return false;
   kit::Resources& resources = kit::Resources::Instance();
   resources.SetChannel(context.Startup().channel);
   std::string code = context.SettingsSnapshot().languageCode;
-  if (!resources.Start("resources/", "themes/default", code)) {
+  const std::string theme = ThemeFolder(context.Environment().theme);
+  if (!resources.Start("resources/", theme, code)) {
     code = kFallbackLanguage;
-    if (!resources.Start("resources/", "themes/default", code)) return false;
+    if (!resources.Start("resources/", theme, code)) return false;
   }
   context.SetUiLanguageCode(code);
   ui::LoadLauncherCommonConfig(context);

@@ -32,7 +32,7 @@ std::string TitleOf(const LauncherContext& context, const char* key) {
 }  // namespace
 
 MainForm::MainForm(LauncherContext& context, PipelinePoster poster)
-    : context_(context), poster_(poster), web_(context, poster) {}
+    : context_(context), poster_(poster), web_(context, poster), news_(context) {}
 
 MainForm::~MainForm() = default;
 
@@ -47,6 +47,7 @@ void MainForm::OnInitWindow() {
   SetUpGameButtonAndAssets();
   BuildPreDownloadPanel();
   web_.SetUp(*this);
+  news_.SetUp(*this);
   ConnectToOthers();
   ReportWindowOpened(poster_);
   LookAtPipelineThenRefresh();
@@ -148,11 +149,13 @@ bool MainForm::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
       web_.ReloadPage();
       RefreshGameButton();
       web_.RebuildLinkBar();
+      news_.Refresh();
       if (tray_) tray_->RefreshTexts();
       preDownload_.OnLanguageChanged();
       return true;
     case kMsgRefreshContent:
       web_.ReloadPage();
+      news_.Refresh();
       return true;
     case kMsgPreDownloadStage:
       preDownload_.OnStage(int64_t(wParam), lParam);
@@ -234,6 +237,7 @@ void MainForm::LookAtPipelineThenRefresh() {
     RefreshTitles();
     RefreshGameButton();
     RefreshOpenSettingForm();
+    news_.FollowNewsAddress();
   });
   const bool queued = poster_.Post([refresh](Pipeline& pipeline) {
     PostTask(kUiThread, [refresh, paused = pipeline.downloads().IsPaused()]() mutable { refresh(paused); });
@@ -393,6 +397,7 @@ void MainForm::OnClosed() {
   assets_.Clear();
   preDownload_.Clear();
   web_.Clear();
+  news_.Clear();
   title_ = version_ = titleMain_ = titleSub_ = nullptr;
   gameButton_ = nullptr;
   SetBoxMainWindow(nullptr);

@@ -18,6 +18,7 @@
 #include "kit/window.h"
 #include "ui/main/asset_panel.h"
 #include "ui/main/game_button.h"
+#include "ui/main/news_panes.h"
 #include "ui/main/pre_download_panel.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/web_content.h"
@@ -55,6 +56,7 @@ class MainForm : public kit::Window {
 
   const AssetPanel& Assets() const { return assets_; }
   const PreDownloadPanel& PreDownload() const { return preDownload_; }
+  NewsPanes& News() { return news_; }
   bool HasTrayIcon() const { return tray_ && tray_->IsShown(); }
   bool IsListening() const { return desk_ && desk_->listening(); }
 
@@ -100,6 +102,7 @@ class MainForm : public kit::Window {
   AssetPanel assets_;
   PreDownloadPanel preDownload_;
   WebContent web_;
+  NewsPanes news_;
   std::unique_ptr<TrayIcon> tray_;
   std::string savedGameButtonTextId_;
   bool transfersPaused_ = false;

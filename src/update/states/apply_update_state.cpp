@@ -247,6 +247,15 @@ void ApplyUpdateState::EnterGame() {
   Notify(kMsgCheckProgress, 0, 0);
 }
 
+WriteTarget ApplyUpdateState::FailureTarget() const {
+  const VersionMap& update = UpdateRecord();
+  WriteTarget target{Folder(), 0};
+  for (const std::string& path : failures_) {
+    if (auto it = update.find(path); it != update.end()) target.bytesNeeded += it->second.size;
+  }
+  return target;
+}
+
 void ApplyUpdateState::FinishGame() {
   if (!failures_.empty()) {
     SetFailure(0, "Apply Failed", FailureList());

@@ -29,6 +29,8 @@ class ApplyUpdateState : public State {
   void OnFileDownloaded(int32_t code, const std::string& remotePath,
                         const std::string& message) override;
   int64_t MillisUntilNextTick() const override;
+  // The folder being updated and the size of the files that could not be placed.
+  WriteTarget FailureTarget() const override;
 
  private:
   enum class FileResult { kPlaced, kFailed, kRefetching };

@@ -106,10 +106,13 @@ void DownloadFilesState::QueueDownloads() {
   const bool checkDigest = p.context().worker.remote.preDlcCheck;
   const FetchTarget target{p.contentUrls(), updateFolder, static_cast<int32_t>(GetType()), p.FileRoute(),
                            p.SpeedRoute()};
-  queued_ = QueueFilesToFetch(p, GetStage(), update, patchList, target, [&](const std::string& path, const FileToFetch& file) {
-    if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), update.at(path))) return true;
-    return takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest);
-  });
+  const QueuedFiles queued =
+      QueueFilesToFetch(p, GetStage(), update, patchList, target, [&](const std::string& path, const FileToFetch& file) {
+        if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), update.at(path))) return true;
+        return takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest);
+      });
+  queued_ = queued.count;
+  target_ = {updateFolder, queued.bytes};
 }
 
 // The same release is being pre-downloaded but is not complete: the player learns that

@@ -31,6 +31,7 @@ class DownloadFilesState : public State {
   void OnFileDownloaded(int32_t code, const std::string& remotePath,
                         const std::string& message) override;
   int64_t MillisUntilNextTick() const override;
+  WriteTarget FailureTarget() const override { return target_; }
 
  private:
   void QueueDownloads();
@@ -40,6 +41,7 @@ class DownloadFilesState : public State {
 
   bool probing_ = false;
   int32_t queued_ = 0;
+  WriteTarget target_;  // the update folder and the bytes this download fetches into it
   int32_t finished_ = 0;
 };
 

@@ -6,8 +6,8 @@
 namespace vht {
 
 ExceptionState::ExceptionState(Pipeline& pipeline, int32_t code, std::string text,
-                               std::string detail, bool showDialog)
-    : State(pipeline, StateType::kException, Stage::kGame), showDialog_(showDialog) {
+                               std::string detail, bool showDialog, WriteTarget target)
+    : State(pipeline, StateType::kException, Stage::kGame), showDialog_(showDialog), target_(std::move(target)) {
   errorCode = code;
   errorText = std::move(text);
   errorDetail = std::move(detail);

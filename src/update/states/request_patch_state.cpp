@@ -24,21 +24,20 @@ FileToFetch ChooseFileToFetch(Pipeline& pipeline, Stage stage, const std::string
   return {name, BuildPatchPath(pipeline, stage, name), patch->second, true};
 }
 
-int32_t QueueFilesToFetch(Pipeline& pipeline, Stage stage, const VersionMap& update, const VersionMap* patches,
+QueuedFiles QueueFilesToFetch(Pipeline& pipeline, Stage stage, const VersionMap& update, const VersionMap* patches,
                           const FetchTarget& target,
                           const std::function<bool(const std::string& path, const FileToFetch& file)>& alreadyThere) {
   net::DownloadManager& downloads = pipeline.downloads();
-  int32_t queued = 0;
-  int64_t total = 0;
+  QueuedFiles queued;
   for (const auto& [path, entry] : update) {
     const FileToFetch file = ChooseFileToFetch(pipeline, stage, path, entry, patches);
     if (alreadyThere && alreadyThere(path, file)) continue;
-    ++queued;
-    total += file.wanted.size;
+    ++queued.count;
+    queued.bytes += file.wanted.size;
     downloads.DownloadFile({target.baseUrls, file.remotePath, JoinPath(target.folder, file.name), file.wanted.md5,
                             file.wanted.size, target.requestId, target.onFinished, target.onSpeed});
   }
-  downloads.AnnounceJob(total);
+  downloads.AnnounceJob(queued.bytes);
   return queued;
 }
 

@@ -49,10 +49,14 @@ struct FetchTarget {
   net::FileFinishedCallback onFinished;
   net::SpeedCallback onSpeed;
 };
+// How many files a job queued, and their bytes.
+struct QueuedFiles {
+  int32_t count = 0;
+  int64_t bytes = 0;
+};
 // Queues what is fetched for every file of `update` into the target's folder, except
-// the files `alreadyThere` answers true for, and announces the job's total. Returns how
-// many files were queued.
-int32_t QueueFilesToFetch(Pipeline& pipeline, Stage stage, const VersionMap& update, const VersionMap* patches,
+// the files `alreadyThere` answers true for, and announces the job's total.
+QueuedFiles QueueFilesToFetch(Pipeline& pipeline, Stage stage, const VersionMap& update, const VersionMap* patches,
                           const FetchTarget& target,
                           const std::function<bool(const std::string& path, const FileToFetch& file)>& alreadyThere);
 

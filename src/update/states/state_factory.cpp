@@ -32,7 +32,7 @@ std::unique_ptr<State> MakeState(Pipeline& pipeline, StateType type, Stage stage
     case StateType::kException:
       if (failed == nullptr) return std::make_unique<ExceptionState>(pipeline, 0, "", "", showDialog);
       return std::make_unique<ExceptionState>(pipeline, failed->ErrorCode(), failed->ErrorText(),
-                                              failed->ErrorDetail(), showDialog);
+                                              failed->ErrorDetail(), showDialog, failed->FailureTarget());
     case StateType::kPreDownload:
       return std::make_unique<PreDownloadState>(pipeline);
     case StateType::kNone:
