@@ -38,6 +38,7 @@ PipelineSpot SpotOf(const Pipeline& pipeline) {
   const State* state = pipeline.current();
   if (state == nullptr) return spot;
   spot.type = state->GetType();
+  spot.refusal = pipeline.context().worker.refusal;
   if (spot.type == StateType::kException) {
     spot.errorLine = ErrorDetailLine(state->errorCode, state->errorText, state->errorDetail);
   }
@@ -159,6 +160,7 @@ void UpdateRun::StartGameStage() {
 
 void UpdateRun::GameStageEnded(const PipelineSpot& spot) {
   if (spot.type == StateType::kException) return Finish(kExitFailed, spot.errorLine);
+  if (!spot.refusal.empty()) return Finish(kExitFailed, spot.refusal);
   if (restSeconds_ <= 0) return Finish(0, {});
   phase_ = Phase::kResting;
   progress_.PrintAbove("vhtctl update: resting in the idle state for " +

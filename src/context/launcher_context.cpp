@@ -132,10 +132,12 @@ void LauncherContext::SaveDownloadLog() const {
   vht::SaveDownloadLog(SaveFile(kDownloadLogFile), downloadLog_);
 }
 
-void LauncherContext::LoadEnvironment() {
+void LauncherContext::LoadEnvironment() { ReadEnvironmentConfig(SaveFile(kEnvironmentFile), &environment_); }
+
+void ReadEnvironmentConfig(const std::string& path, EnvironmentConfig* config) {
   Json::Value root;
-  if (!ReadJsonFile(SaveFile(kEnvironmentFile), &root) || !root.isObject()) return;
-  EnvironmentConfig& env = environment_;
+  if (!ReadJsonFile(path, &root) || !root.isObject()) return;
+  EnvironmentConfig& env = *config;
   TakeString(root, "GateKey", &env.gateKey);
   AppendUrls(root, "GateURLs", &env.gateUrls);
   TakeBool(root, "QaGate", &env.qaGate);
@@ -151,6 +153,7 @@ void LauncherContext::LoadEnvironment() {
   if (env.maxTransfers < 1) env.maxTransfers = 1;
   TakeInt(root, "StallSeconds", &env.stallSeconds);
   if (env.stallSeconds < 1) env.stallSeconds = 1;
+  AppendUrls(root, "ReleaseKeys", &env.releaseKeys);
 }
 
 bool LauncherContext::LoadInstallPackageType() {

@@ -9,6 +9,8 @@
 //   game/patchs/<old>/patch_list.txt       patches from each earlier game release, with
 //   game/patchs/<old>/<path>.patch         the game executable's patch as the marker
 //   launcher/launcher_version_map.txt, launcher/<files>, launcher/patchs/<old_with_>/…
+//   game/release_record.json, launcher/release_record.json   with a signing key only:
+//                                          the signed records of update/release_record.h
 // The same input gives the same bytes. The tree is built beside the output folder and
 // renamed into place, so a server never sees half of it.
 #pragma once
@@ -46,6 +48,15 @@ struct RemoteSettings {
   std::optional<Json::Value> transToGame;
 };
 
+// Signs the release: each product's tree gets its signed release record.
+struct SigningRequest {
+  std::string privateKeyPem;  // Ed25519, PKCS#8 PEM
+  // Grows with every release; without one, the counter of the tree in the output folder
+  // plus one (1 for a new tree).
+  std::optional<int64_t> counter;
+  int64_t expires = 0;  // seconds since 1970-01-01 UTC
+};
+
 struct PublishRequest {
   std::string outFolder;
   std::string baseUrl;  // http(s) URL at which outFolder will be served
@@ -56,6 +67,7 @@ struct PublishRequest {
   // Content base URLs of the next release (its own published "game/" folder); with
   // none, launchers find nothing to pre-download.
   std::vector<std::string> preDownloadUrls;
+  std::optional<SigningRequest> signing;
 };
 
 // Results of PublishRelease; stable numbers.
@@ -67,6 +79,7 @@ enum PublishCode : int {
   kPublishPatchFailed = -4,
   kPublishWriteFailed = -5,
   kPublishOutFolderInUse = -6,   // the output folder holds something that is not a tree
+  kPublishSigningFailed = -7,    // the key is no Ed25519 private key
 };
 
 struct PatchSetSummary {
@@ -87,6 +100,7 @@ struct PublishResult {
   int code = kPublishOk;
   std::string text;  // empty on success
   std::vector<ProductSummary> products;
+  int64_t counter = 0;  // the signed records' counter; 0 when unsigned
 };
 
 PublishResult PublishRelease(const PublishRequest& request);

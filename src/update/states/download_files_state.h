@@ -1,13 +1,19 @@
 // DownloadFilesState: queues every file the check found (a patch where the patch list
 // has one, else the whole file) with the download manager into the update folder and
 // waits until each has reported; a file a pre-download of the release fetched already
-// is taken over instead. Nothing installed changes here. Worker thread.
+// is taken over instead. With signed releases every fetched or taken-over file must be
+// what the accepted record names, or it is deleted. Nothing installed changes here.
+// Worker thread.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
+#include "update/release_guard.h"
 #include "update/state.h"
+#include "update/states/request_patch_state.h"
 
 namespace vht {
 
@@ -37,7 +43,11 @@ class DownloadFilesState : public State {
   void WarnAboutUnfinishedPreDownload();
   void ReportFinished();
   bool UsesPatches() const;
+  // Whether a file taken over for `path` is the signed one; one that is not goes.
+  bool KeepsTakenOver(const std::string& path, const FileToFetch& file) const;
 
+  SignedFiles signed_;
+  std::map<std::string, std::pair<std::string, FileToFetch>> fetching_;  // by remote path
   bool probing_ = false;
   int32_t queued_ = 0;
   int32_t finished_ = 0;

@@ -93,13 +93,14 @@ std::string PreDownloadState::ReleaseFolder() const {
 }
 
 int64_t PreDownloadState::MillisUntilNextTick() const {
-  const bool due = result > 0 || (result < 0 && step_ == kFailed) ||
+  const bool due = result > 0 || RecordDue() || (result < 0 && step_ == kFailed) ||
                    (result == 0 && step_ == kDownload && remaining_ <= 0);
   return due ? 0 : kNever;
 }
 
 void PreDownloadState::Update() {
   net::DownloadManager& downloads = pipeline().downloads();
+  if (RecordDue()) return Request(downloads.ContentBaseUrls(), kReleaseRecordFile);
   if (result < 0) {
     if (step_ == kFailed) EndWithFailure();
     return;
@@ -134,6 +135,7 @@ void PreDownloadState::Update() {
 // The answer arrives inside the call.
 void PreDownloadState::Request(const std::vector<std::string>& baseUrls, const std::string& path) {
   result = 0;
+  recordAsked_ = !mapText_.empty();
   net::DownloadManager& downloads = pipeline().downloads();
   downloads.SetActiveBaseUrls(baseUrls);
   if (!downloads.DownloadMemory(path, "", pipeline().PreDownloadMemoryRoute(), kRequestId)) {
@@ -143,6 +145,7 @@ void PreDownloadState::Request(const std::vector<std::string>& baseUrls, const s
 
 void PreDownloadState::OnMemoryLoaded(int32_t code, const std::string& url, std::string_view data,
                                       const std::string& message) {
+  if (recordAsked_) return OnRecordLoaded(code, url, data, message);
   result = -1;
   if (code < 0) {
     if (step_ == kFetchPatchList) return GoTo(kDownload);  // whole files then
@@ -198,7 +201,26 @@ void PreDownloadState::TakeReleaseMap(std::string_view body) {
   const std::string version = VersionOf(release);
   const int32_t comparison = CompareGameVersions(version, fields.localGameVersion, fields.remoteGameVersion);
   if (comparison != 1) return Fail(0, VersionRefusal(comparison), "");
-  CompareWithGame(version, body);
+  if (!SignedReleasesOn(pipeline().context().Environment())) return CompareWithGame(version, body);
+  mapText_ = body;
+  result = 0;  // the record is asked for at the next tick
+}
+
+void PreDownloadState::OnRecordLoaded(int32_t code, const std::string& url, std::string_view data,
+                                      const std::string& message) {
+  result = -1;
+  recordAsked_ = false;
+  const std::string map = std::move(mapText_);
+  mapText_.clear();
+  LauncherContext& context = pipeline().context();
+  const VersionMap& release = pipeline().records()[kRemotePreDownloadRecord];
+  const std::string version = VersionOf(release);
+  const TrustVerdict verdict =
+      code < 0 ? TrustVerdict{kTrustRecordMissing, "Release record not served:" + message, url}
+               : AcceptRecordFor(context, Stage::kGame, data, release,
+                                 JoinPath(ReleaseFolderOf(context, version), kReleaseRecordFile));
+  if (!verdict.ok()) return Fail(verdict.code, verdict.text, verdict.detail);
+  CompareWithGame(version, map);
 }
 
 void PreDownloadState::CompareWithGame(const std::string& version, std::string_view body) {
@@ -239,9 +261,12 @@ void PreDownloadState::StartJobs() {
   const VersionMap* patches = UsesPatches(p) ? &p.records()[kPreDownloadPatchRecord] : nullptr;
   const std::string folder = ReleaseFolder();
   remaining_ = static_cast<int32_t>(update.size());
+  signed_.Load(p.context().Environment(), JoinPath(folder, kReleaseRecordFile));
+  fetching_.clear();
   int64_t total = 0;
   for (const auto& [path, entry] : update) {
     const FileToFetch file = ChooseFileToFetch(p, Stage::kGame, path, entry, patches);
+    fetching_[file.remotePath] = {path, file};
     total += file.wanted.size;
     downloads.DownloadFile({file.remotePath, JoinPath(folder, file.name), file.wanted.md5, file.wanted.size,
                             kRequestId, p.PreDownloadFileRoute(), p.PreDownloadSpeedRoute()});
@@ -258,6 +283,14 @@ void PreDownloadState::OnFileDownloaded(int32_t code, const std::string& remoteP
   } else if (result >= 0) {
     Fail(code, message, remotePath);
   }
+  auto fetched = fetching_.find(remotePath);
+  if (code < 0 || fetched == fetching_.end()) return;
+  const auto& [path, file] = fetched->second;
+  const std::string local = JoinPath(ReleaseFolder(), file.name);
+  const TrustVerdict verdict = signed_.CheckFetched(path, file.remotePath, file.isPatch, local);
+  if (verdict.ok()) return;
+  RemoveFile(local);
+  if (result >= 0) Fail(verdict.code, verdict.text, verdict.detail);
 }
 
 void PreDownloadState::OnDownloadSpeed(double bytesPerSecond) {
