@@ -23,6 +23,7 @@
 #include "servers/child_process.h"
 #include "servers/nginx_server.h"
 #include "support/stand_in_game/stand_in_launch.h"
+#include "update/version_map.h"
 
 namespace vht {
 namespace {
@@ -150,12 +151,12 @@ void PrintTo(const Attack& a, std::ostream* out) { *out << a.name; }
 
 class HostileSignedAttackTest : public HostileSignedTest, public testing::WithParamInterface<Attack> {};
 
-const char kMissing[] = "The update server sent no signed release information.";
-const char kSignature[] = "The release information is not signed by the publisher.";
-const char kRollback[] = "The update server offered an older release than the one you have.";
-const char kExpired[] = "The release information is out of date.";
-const char kMismatch[] = "The version list does not match the signed release information.";
-const char kFile[] = "A downloaded file does not match the signed release information.";
+const char kMissing[] = "The update server sent no signed release information. The installed game is unchanged.";
+const char kSignature[] = "This release is not signed by the publisher. The installed game is unchanged.";
+const char kRollback[] = "The update server offered an older release. The installed game is unchanged.";
+const char kExpired[] = "The release information is out of date. You can keep playing the installed game.";
+const char kMismatch[] = "The version list does not match the signed release. The installed game is unchanged.";
+const char kFile[] = "A downloaded file does not match the signed release and was not installed.";
 
 const Attack kAttacks[] = {
     {"ArbitraryInstallation", "serves its own data/level.bin, map entry (MD5 and size) edited to match", 1,
