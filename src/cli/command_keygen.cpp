@@ -56,9 +56,13 @@ int Run(const Args& args) {
     std::fputs("vhtctl keygen: no key could be made\n", stderr);
     return 1;
   }
-  if (!WriteNewPrivateFile(out, pair.privatePem, &error) ||
+  if (WriteNewPrivateFile(out, pair.privatePem, &error) &&
       !WriteFileAtomic(out + ".pub", Base64Encode(pair.publicKey) + "\n")) {
-    std::fprintf(stderr, "vhtctl keygen: %s\n", error.empty() ? ("cannot write " + out + ".pub").c_str() : error.c_str());
+    error = "cannot write " + out + ".pub";
+    RemoveFile(out);  // a private key without its public half is of no use
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "vhtctl keygen: %s\n", error.c_str());
     return 1;
   }
   std::printf("private key: %s\npublic key (for \"ReleaseKeys\"): %s.pub\n", out.c_str(), out.c_str());

@@ -143,9 +143,12 @@ void UpdateRun::OnSpot(uint64_t look, const PipelineSpot& spot) {
         GameStageEnded(spot);
       }
       return;
+    case Phase::kPreDownloading:
+      // A box that closes sends 2126 and so takes the place of the pre-download's own
+      // look; the pre-download is looked at again, else a failed one would never end.
+      return LookAtPreDownload();
     case Phase::kResting:
     case Phase::kLookingForRelease:
-    case Phase::kPreDownloading:
     case Phase::kDone:
       return;
   }

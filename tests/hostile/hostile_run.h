@@ -58,10 +58,15 @@ class HostileSandbox {
   HostileOutcome Update(const std::vector<std::string>& extra = {},
                         const std::function<void()>& whileRunning = {},
                         const std::function<bool()>& loopGuard = {}) const;
+  // vhtctl predownload --home … --yes, watched as Update() is.
+  HostileOutcome PreDownload() const;
   // What vhtctl wrote on stderr so far in the current or last run.
   std::string ErrorsSoFar() const;
 
  private:
+  HostileOutcome Run(const std::vector<std::string>& command, const std::function<void()>& whileRunning,
+                     const std::function<bool()>& loopGuard) const;
+
   TempDir dir_;
   std::string home_;
   std::string game_;

@@ -269,5 +269,39 @@ TEST_F(HostileSignedTest, ARepublishedOlderReleaseAndARotatedKeyInstall) {
   EXPECT_EQ(test::ForeignFiles(sandbox.game(), {Files(2)}, kKeptByLauncher), std::vector<std::string>());
 }
 
+// The pre-download checks the next release's files against the next release's record:
+// a file the mirror swapped (its map entry edited to match) is refused and deleted from
+// the release's folder; from the honest mirror the pre-download completes and keeps the
+// record beside the files it vouches for.
+TEST_F(HostileSignedTest, APreDownloadKeepsOnlyWhatTheNextReleasesRecordNames) {
+  ASSERT_NO_FATAL_FAILURE(Install(1));
+  Publish("next", 2, {"--counter", "3"});
+  Publish("ok", 1, {"--next-base-url", MirrorUrl("next")});
+  std::string sameSize = kEvil;
+  sameSize.resize(4096, '!');
+  ASSERT_TRUE(WriteFileAtomic(Served("next/game/data/level.bin"), sameSize));
+  EditServed("next/game/version_map.txt",
+             [&](Json::Value& map) { map["data/level.bin"]["md5"] = Md5OfBuffer(sameSize); });
+  test::HostileOutcome outcome = sandbox.PreDownload();
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
+  EXPECT_NE(outcome.box.find(kFile), std::string::npos) << outcome.errors;
+  EXPECT_NE(outcome.box.find("SHA-256 differs from the release record:(data/level.bin)"), std::string::npos)
+      << outcome.box;
+  EXPECT_EQ(outcome.outsideChanges, std::vector<std::string>());
+  const std::string releaseFolder = JoinPath(sandbox.home(), "update/predownload/1_0_2");
+  EXPECT_EQ(FilesWithEvilBytes(sandbox.home()), std::vector<std::string>());
+  EXPECT_FALSE(FileExists(JoinPath(releaseFolder, "predownload_version_map.txt")));
+
+  Publish("next", 2, {"--counter", "3"});
+  outcome = sandbox.PreDownload();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("vhtctl predownload: version 1_0_2 is pre-downloaded"), std::string::npos)
+      << outcome.errors;
+  EXPECT_TRUE(FileExists(JoinPath(releaseFolder, "predownload_version_map.txt")));
+  EXPECT_TRUE(FileExists(JoinPath(releaseFolder, "release_record.json")));
+  EXPECT_EQ(test::ForeignFiles(releaseFolder, {Files(2)}, {"predownload_version_map.txt", "release_record.json"}),
+            std::vector<std::string>());
+}
+
 }  // namespace
 }  // namespace vht
