@@ -62,4 +62,32 @@ TrustVerdict SignedFiles::CheckFetched(const std::string& path, const std::strin
   return verdict;
 }
 
+void SignedDownloads::Start(const EnvironmentConfig& environment, const std::string& recordFile,
+                            const std::string& folder) {
+  files_.Load(environment, recordFile);
+  folder_ = folder;
+  expected_.clear();
+}
+
+void SignedDownloads::Expect(const std::string& path, const FileToFetch& file) {
+  expected_[file.remotePath] = {path, file};
+}
+
+TrustVerdict SignedDownloads::OnArrived(const std::string& remotePath) {
+  auto expected = expected_.find(remotePath);
+  if (expected == expected_.end()) return {};
+  return CheckOrDelete(expected->second.first, expected->second.second);
+}
+
+bool SignedDownloads::KeepsTakenOver(const std::string& path, const FileToFetch& file) {
+  return CheckOrDelete(path, file).ok();
+}
+
+TrustVerdict SignedDownloads::CheckOrDelete(const std::string& path, const FileToFetch& file) {
+  const std::string local = JoinPath(folder_, file.name);
+  TrustVerdict verdict = files_.CheckFetched(path, file.remotePath, file.isPatch, local);
+  if (!verdict.ok()) RemoveFile(local);
+  return verdict;
+}
+
 }  // namespace vht

@@ -5,13 +5,16 @@
 // and nothing more is fetched. Worker thread (and the replace mode's only thread).
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "context/launcher_context.h"
 #include "update/release_trust.h"
 #include "update/state.h"
+#include "update/states/request_patch_state.h"
 
 namespace vht {
 
@@ -41,6 +44,26 @@ class SignedFiles {
   bool loaded_ = false;
   std::string recordFile_;
   ReleaseRecord record_;
+};
+
+// The files one download step fetches into its folder, each checked against the
+// accepted record as it arrives; one that fails is deleted at once.
+class SignedDownloads {
+ public:
+  void Start(const EnvironmentConfig& environment, const std::string& recordFile, const std::string& folder);
+  // `file` is being fetched for `path`.
+  void Expect(const std::string& path, const FileToFetch& file);
+  // The transfer of `remotePath` ended well; a file no transfer of this step fetched passes.
+  TrustVerdict OnArrived(const std::string& remotePath);
+  // Whether `file`, taken over into the folder for `path`, may stay.
+  bool KeepsTakenOver(const std::string& path, const FileToFetch& file);
+
+ private:
+  TrustVerdict CheckOrDelete(const std::string& path, const FileToFetch& file);
+
+  SignedFiles files_;
+  std::string folder_;
+  std::map<std::string, std::pair<std::string, FileToFetch>> expected_;  // by remote path
 };
 
 }  // namespace vht

@@ -39,6 +39,7 @@ class HostileSandbox {
   std::string operator/(const std::string& relative) const { return dir_ / relative; }
   const std::string& home() const { return home_; }  // the launcher folder
   const std::string& game() const { return game_; }  // the game folder
+  const std::string& vhtctl() const { return vhtctl_; }  // the build's vhtctl
   // A folder of the test's own below root() (served trees, releases): not watched.
   std::string Private(const std::string& relative) const;
 

@@ -9,7 +9,6 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -41,9 +40,6 @@ class HostileSignedTest : public testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(nginx.Start(&error)) << error;
-    const char* build = std::getenv("VHT_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
-    vhtctl = std::string(build) + "/bin/vhtctl";
     std::string standIn;
     ASSERT_TRUE(ReadWholeFile(test::StandInGamePath(), &standIn));
     // Both releases' TARN.exe run as the stand-in game (bytes after its end do not matter).
@@ -115,6 +111,15 @@ class HostileSignedTest : public testing::Test {
     });
   }
 
+  // Requests for the next release's game files so far.
+  size_t GameFileRequests() const {
+    size_t count = 0;
+    for (const test::AccessLogEntry& entry : nginx.SettledAccessLog()) {
+      count += entry.path == "/next/game/TARN.exe" || entry.path == "/next/game/data/level.bin";
+    }
+    return count;
+  }
+
   // Files below `folder` whose bytes are the mirror's own.
   static std::vector<std::string> FilesWithEvilBytes(const std::string& folder) {
     std::vector<std::string> found;
@@ -130,7 +135,7 @@ class HostileSignedTest : public testing::Test {
 
   test::HostileSandbox sandbox;
   test::NginxServer nginx;
-  std::string vhtctl;
+  const std::string vhtctl = sandbox.vhtctl();
   std::vector<test::GameRelease> releases;
   std::string publisherKey;
   std::string strangerKey;
@@ -301,6 +306,16 @@ TEST_F(HostileSignedTest, APreDownloadKeepsOnlyWhatTheNextReleasesRecordNames) {
   EXPECT_TRUE(FileExists(JoinPath(releaseFolder, "release_record.json")));
   EXPECT_EQ(test::ForeignFiles(releaseFolder, {Files(2)}, {"predownload_version_map.txt", "release_record.json"}),
             std::vector<std::string>());
+
+  // Once release 2 is current, its pre-downloaded files pass the current record's check
+  // and are taken over instead of fetched.
+  fs::remove_all(Served("ok"));
+  fs::copy(Served("next"), Served("ok"), fs::copy_options::recursive);  // its gate names "next/game/"
+  const size_t fetchedBefore = GameFileRequests();
+  outcome = sandbox.Update();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  EXPECT_EQ(test::ForeignFiles(sandbox.game(), {Files(2)}, kKeptByLauncher), std::vector<std::string>());
+  EXPECT_EQ(GameFileRequests(), fetchedBefore) << "taken over, not fetched again";
 }
 
 }  // namespace

@@ -108,16 +108,15 @@ void DownloadFilesState::QueueDownloads() {
   const bool takeOver = IsGame() && !preDownloaded.empty() && DirectoryExists(preDownloaded);
   const bool checkDigest = p.context().worker.remote.preDlcCheck;
   int64_t total = 0;
-  signed_.Load(p.context().Environment(), AcceptedRecordPath(p.context(), GetStage()));
-  fetching_.clear();
+  signed_.Start(p.context().Environment(), AcceptedRecordPath(p.context(), GetStage()), updateFolder);
   for (const auto& [path, entry] : update) {
     const FileToFetch file = ChooseFileToFetch(p, GetStage(), path, entry, patchList);
     if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), entry)) continue;
     if (takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest) &&
-        KeepsTakenOver(path, file)) {
+        signed_.KeepsTakenOver(path, file)) {
       continue;
     }
-    fetching_[file.remotePath] = {path, file};
+    signed_.Expect(path, file);
     ++queued_;
     total += file.wanted.size;
     downloads.DownloadFile({file.remotePath, JoinPath(updateFolder, file.name), file.wanted.md5, file.wanted.size,
@@ -139,26 +138,11 @@ void DownloadFilesState::WarnAboutUnfinishedPreDownload() {
                     });
 }
 
-bool DownloadFilesState::KeepsTakenOver(const std::string& path, const FileToFetch& file) const {
-  const std::string local = JoinPath(pipeline().context().UpdateFolder(), file.name);
-  if (signed_.CheckFetched(path, file.remotePath, file.isPatch, local).ok()) return true;
-  RemoveFile(local);
-  return false;
-}
-
 void DownloadFilesState::OnFileDownloaded(int32_t code, const std::string& remotePath,
                                           const std::string& message) {
   if (code < 0) return SetFailure(code, message, remotePath);  // the last failure wins
-  auto fetched = fetching_.find(remotePath);
-  if (fetched != fetching_.end()) {
-    const auto& [path, file] = fetched->second;
-    const std::string local = JoinPath(pipeline().context().UpdateFolder(), file.name);
-    const TrustVerdict verdict = signed_.CheckFetched(path, file.remotePath, file.isPatch, local);
-    if (!verdict.ok()) {
-      RemoveFile(local);
-      return SetFailure(verdict.code, verdict.text, verdict.detail);
-    }
-  }
+  const TrustVerdict verdict = signed_.OnArrived(remotePath);
+  if (!verdict.ok()) return SetFailure(verdict.code, verdict.text, verdict.detail);
   ++finished_;
 }
 

@@ -7,13 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "update/release_guard.h"
 #include "update/state.h"
-#include "update/states/request_patch_state.h"
 
 namespace vht {
 
@@ -43,11 +40,8 @@ class DownloadFilesState : public State {
   void WarnAboutUnfinishedPreDownload();
   void ReportFinished();
   bool UsesPatches() const;
-  // Whether a file taken over for `path` is the signed one; one that is not goes.
-  bool KeepsTakenOver(const std::string& path, const FileToFetch& file) const;
 
-  SignedFiles signed_;
-  std::map<std::string, std::pair<std::string, FileToFetch>> fetching_;  // by remote path
+  SignedDownloads signed_;
   bool probing_ = false;
   int32_t queued_ = 0;
   int32_t finished_ = 0;

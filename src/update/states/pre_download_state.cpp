@@ -261,12 +261,11 @@ void PreDownloadState::StartJobs() {
   const VersionMap* patches = UsesPatches(p) ? &p.records()[kPreDownloadPatchRecord] : nullptr;
   const std::string folder = ReleaseFolder();
   remaining_ = static_cast<int32_t>(update.size());
-  signed_.Load(p.context().Environment(), JoinPath(folder, kReleaseRecordFile));
-  fetching_.clear();
+  signed_.Start(p.context().Environment(), JoinPath(folder, kReleaseRecordFile), folder);
   int64_t total = 0;
   for (const auto& [path, entry] : update) {
     const FileToFetch file = ChooseFileToFetch(p, Stage::kGame, path, entry, patches);
-    fetching_[file.remotePath] = {path, file};
+    signed_.Expect(path, file);
     total += file.wanted.size;
     downloads.DownloadFile({file.remotePath, JoinPath(folder, file.name), file.wanted.md5, file.wanted.size,
                             kRequestId, p.PreDownloadFileRoute(), p.PreDownloadSpeedRoute()});
@@ -278,19 +277,13 @@ void PreDownloadState::StartJobs() {
 
 void PreDownloadState::OnFileDownloaded(int32_t code, const std::string& remotePath,
                                         const std::string& message) {
+  const TrustVerdict verdict = code >= 0 ? signed_.OnArrived(remotePath) : TrustVerdict{};
   if (code >= 0) {
     --remaining_;
   } else if (result >= 0) {
     Fail(code, message, remotePath);
   }
-  auto fetched = fetching_.find(remotePath);
-  if (code < 0 || fetched == fetching_.end()) return;
-  const auto& [path, file] = fetched->second;
-  const std::string local = JoinPath(ReleaseFolder(), file.name);
-  const TrustVerdict verdict = signed_.CheckFetched(path, file.remotePath, file.isPatch, local);
-  if (verdict.ok()) return;
-  RemoveFile(local);
-  if (result >= 0) Fail(verdict.code, verdict.text, verdict.detail);
+  if (!verdict.ok() && result >= 0) Fail(verdict.code, verdict.text, verdict.detail);
 }
 
 void PreDownloadState::OnDownloadSpeed(double bytesPerSecond) {

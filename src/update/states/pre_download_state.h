@@ -9,14 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "update/release_guard.h"
 #include "update/state.h"
-#include "update/states/request_patch_state.h"
 
 namespace vht {
 
@@ -79,8 +76,7 @@ class PreDownloadState : public State {
 
   std::string mapText_;  // the next release's map while its record is on the way
   bool recordAsked_ = false;
-  SignedFiles signed_;
-  std::map<std::string, std::pair<std::string, FileToFetch>> fetching_;  // by remote path
+  SignedDownloads signed_;
 };
 
 // The pipeline's questions about the next release.
