@@ -15,6 +15,7 @@
 #include "system/update_lists.h"
 #include "update/apply_list.h"
 #include "update/release_publisher.h"
+#include "update/release_record.h"
 #include "update/version_map.h"
 
 namespace {
@@ -50,6 +51,20 @@ std::string Written(const std::string& name, Write write) {
   std::string bytes;
   ReadWholeFile(path, &bytes);
   return bytes;
+}
+
+// The parser does not check signatures, so the seeds carry a stand-in of the right size.
+void ReleaseRecords() {
+  ReleaseRecord record{"game", "1020304_7_5", "1020304_7_5", "2.0.1", 7, 1900000000, {}, {}};
+  record.files["TARN.exe"] = {1234, "0123456789abcdef0123456789abcdef", std::string(64, 'a')};
+  record.files["data/a.pak"] = {5000000000, "fedcba9876543210fedcba9876543210", std::string(64, 'b')};
+  record.patches["1020304_7_4"]["TARN.exe"] = {120, "00112233445566778899aabbccddeeff", std::string(64, 'c')};
+  const std::string signature(64, '\x5a');
+  Seed("update", "release_record_fuzzer", "game_record", FormatSignedRecord(FormatRecordBody(record), signature));
+  record.product = "launcher";
+  record.version = "2.0.1";
+  record.patches.clear();
+  Seed("update", "release_record_fuzzer", "launcher_record", FormatSignedRecord(FormatRecordBody(record), signature));
 }
 
 void VersionMaps() {
@@ -176,6 +191,7 @@ int main(int argc, char** argv) {
   source = argv[1];
   VersionMaps();
   GateAnswers();
+  ReleaseRecords();
   ApplyLists();
   ResumeRecords();
   UpdateLists();

@@ -1,11 +1,10 @@
 #include "base/md5.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
+
+#include "base/hex_digest.h"
 
 namespace vht {
 
@@ -26,50 +25,14 @@ std::string Md5::FinalHex() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(state_->ctx, digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0F];
-  }
-  return hex;
+  return HexOfBytes(digest, length);
 }
 
-std::string Md5OfBuffer(std::string_view data) {
-  Md5 md5;
-  md5.Update(data.data(), data.size());
-  return md5.FinalHex();
-}
+std::string Md5OfBuffer(std::string_view data) { return HexDigestOfBuffer(EVP_md5(), data); }
 
 bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size,
                const Md5PieceObserver& afterPiece) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  constexpr size_t kPiece = 1 << 20;
-  // Not zero-filled: many small files in a row would otherwise pay for a whole piece each.
-  auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
-  Md5 md5;
-  int64_t total = 0;
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer.get(), kPiece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    md5.Update(buffer.get(), static_cast<size_t>(n));
-    total += n;
-    if (afterPiece && !afterPiece(static_cast<size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
-  ::close(fd);
-  if (!ok) return false;
-  *hex = md5.FinalHex();
-  if (size) *size = total;
-  return true;
+  return HexDigestOfFile(EVP_md5(), path, hex, size, afterPiece);
 }
 
 bool FileHasMd5(const std::string& path, const std::string& md5) {

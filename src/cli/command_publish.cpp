@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/file_util.h"
 #include "base/json_util.h"
 #include "command.h"
 #include "update/release_publisher.h"
+#include "update/release_trust.h"
 
 namespace vht::vhtctl {
 namespace {
@@ -21,7 +23,11 @@ constexpr char kUsage[] =
     "         [--launcher DIR --launcher-version V [--launcher-from DIR --launcher-from-version V]...]\n"
     "         [--patch-option N] [--activity-url URL] [--trans-to-game JSON]\n"
     "         [--next-base-url URL]... [--pre-download-url URL]... [--news DIR]\n"
-    "         [--force-launcher-update] [--pre-dlc-check] [--web-extra-param] [--gate-map]\n";
+    "         [--force-launcher-update] [--pre-dlc-check] [--web-extra-param] [--gate-map]\n"
+    "         [--sign-key KEY [--counter N] [--valid-days N | --expires UNIX_SECONDS]]\n";
+
+constexpr int64_t kDefaultValidDays = 30;
+constexpr int64_t kSecondsPerDay = 86400;
 
 ReleaseSource& Launcher(PublishRequest& request) {
   if (!request.launcher) request.launcher.emplace();
@@ -43,11 +49,45 @@ bool SetEarlierVersion(ReleaseSource& source, const std::string& version, std::s
   return true;
 }
 
-bool ParsePatchOption(PublishRequest& request, const std::string& text, std::string* error) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), request.remote.patchOption);
+template <typename Number>
+bool ParseNumber(const std::string& text, Number* out, std::string* error) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
   if (ec == std::errc() && end == text.data() + text.size()) return true;
-  *error = "not a 32-bit number: " + text;
+  *error = "not a " + std::to_string(sizeof(Number) * 8) + "-bit number: " + text;
   return false;
+}
+
+bool ParsePatchOption(PublishRequest& request, const std::string& text, std::string* error) {
+  return ParseNumber(text, &request.remote.patchOption, error);
+}
+
+SigningRequest& Signing(PublishRequest& request) {
+  if (!request.signing) request.signing.emplace();
+  return *request.signing;
+}
+
+bool ReadSigningKey(PublishRequest& request, const std::string& path, std::string* error) {
+  if (ReadWholeFile(path, &Signing(request).privateKeyPem)) return true;
+  *error = "cannot read the signing key " + path;
+  return false;
+}
+
+bool ParseCounter(PublishRequest& request, const std::string& text, std::string* error) {
+  int64_t counter = 0;
+  if (!ParseNumber(text, &counter, error)) return false;
+  Signing(request).counter = counter;
+  return true;
+}
+
+bool ParseExpires(PublishRequest& request, const std::string& text, std::string* error) {
+  return ParseNumber(text, &Signing(request).expires, error);
+}
+
+bool ParseValidDays(PublishRequest& request, const std::string& text, std::string* error) {
+  int64_t days = 0;
+  if (!ParseNumber(text, &days, error)) return false;
+  Signing(request).expires = NowUnixSeconds() + days * kSecondsPerDay;
+  return true;
 }
 
 bool ParseTransToGame(PublishRequest& request, const std::string& text, std::string* error) {
@@ -92,6 +132,12 @@ const ValueOption kValueOptions[] = {
      [](PublishRequest& r, const std::string& v, std::string*) { r.preDownloadUrls.push_back(v); return true; }},
     // A folder of <language>.json news documents and the poster pictures they name.
     {"--news", [](PublishRequest& r, const std::string& v, std::string*) { r.newsFolder = v; return true; }},
+    // Signed releases: the Ed25519 private key of `vhtctl keygen`, the counter that
+    // must grow with every release, and when the records stop being accepted.
+    {"--sign-key", &ReadSigningKey},
+    {"--counter", &ParseCounter},
+    {"--expires", &ParseExpires},
+    {"--valid-days", &ParseValidDays},
 };
 
 struct FlagOption {
@@ -133,6 +179,7 @@ std::string MissingPart(const PublishRequest& request) {
   if (request.launcher && (request.launcher->folder.empty() || request.launcher->version.empty())) {
     return "--launcher and --launcher-version are both needed";
   }
+  if (request.signing && request.signing->privateKeyPem.empty()) return "--counter and --expires need --sign-key";
   for (const ReleaseSource* source : {&request.game, request.launcher ? &*request.launcher : nullptr}) {
     if (source == nullptr) continue;
     for (const EarlierRelease& earlier : source->earlier) {
@@ -156,6 +203,10 @@ void PrintSummary(const PublishResult& result, const PublishRequest& request) {
                   static_cast<long long>(patches.bytes));
     }
   }
+  if (request.signing) {
+    std::printf("signed: counter %lld, expires %lld\n", static_cast<long long>(result.counter),
+                static_cast<long long>(request.signing->expires));
+  }
   std::printf("gate base URL (GateURLs): %s\n", request.baseUrl.c_str());
   for (const std::string& url : request.preDownloadUrls) std::printf("next release for pre-download: %s\n", url.c_str());
 }
@@ -167,6 +218,9 @@ int Run(const Args& args) {
     if (!ApplyOption(args, &i, &request, &error)) return BadUsage(error);
   }
   if (std::string missing = MissingPart(request); !missing.empty()) return BadUsage(missing);
+  if (request.signing && request.signing->expires == 0) {
+    request.signing->expires = NowUnixSeconds() + kDefaultValidDays * kSecondsPerDay;
+  }
   PublishResult result = PublishRelease(request);
   if (result.code == kPublishBadRequest) return BadUsage(result.text);
   if (result.code != kPublishOk) {

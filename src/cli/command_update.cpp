@@ -7,7 +7,8 @@
 // chosen language and are answered (no, or yes with --yes); a progress line is drawn.
 // Exit 0 when the game stage rests in the idle state or the pre-download is complete
 // (or nothing is offered), 1 with the error's detail line when the game stage ends in
-// the exception state or the pre-download fails, 2 on bad usage, 130 when SIGINT,
+// the exception state, refused a release that is not signed as the deployment asks, or
+// the pre-download fails, 2 on bad usage, 130 when SIGINT,
 // SIGTERM or SIGHUP stopped it (resume records and the apply list are kept, and the exit
 // work is done as the launcher does it).
 #include <cstdio>

@@ -38,6 +38,7 @@ PipelineSpot SpotOf(const Pipeline& pipeline) {
   const State* state = pipeline.current();
   if (state == nullptr) return spot;
   spot.type = state->GetType();
+  spot.refusal = pipeline.context().worker.refusal;
   if (spot.type == StateType::kException) {
     spot.errorLine = state->ErrorLine();
   }
@@ -142,9 +143,12 @@ void UpdateRun::OnSpot(uint64_t look, const PipelineSpot& spot) {
         GameStageEnded(spot);
       }
       return;
+    case Phase::kPreDownloading:
+      // A box that closes sends 2126 and so takes the place of the pre-download's own
+      // look; the pre-download is looked at again, else a failed one would never end.
+      return LookAtPreDownload();
     case Phase::kResting:
     case Phase::kLookingForRelease:
-    case Phase::kPreDownloading:
     case Phase::kDone:
       return;
   }
@@ -159,6 +163,7 @@ void UpdateRun::StartGameStage() {
 
 void UpdateRun::GameStageEnded(const PipelineSpot& spot) {
   if (spot.type == StateType::kException) return Finish(kExitFailed, spot.errorLine);
+  if (!spot.refusal.empty()) return Finish(kExitFailed, spot.refusal);
   if (restSeconds_ <= 0) return Finish(0, {});
   phase_ = Phase::kResting;
   progress_.PrintAbove("vhtctl update: resting in the idle state for " +

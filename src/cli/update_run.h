@@ -42,6 +42,9 @@ struct PreDownloadSpot {
 struct PipelineSpot {
   StateType type = StateType::kNone;
   std::string errorLine;  // the error box's detail line in the exception state
+  // The detail line of a signed-release refusal the pass told of; the chain then rests
+  // in the idle state (and the installed game may have started).
+  std::string refusal;
 };
 
 class UpdateRun {

@@ -133,10 +133,12 @@ void LauncherContext::SaveDownloadLog() const {
   vht::SaveDownloadLog(SaveFile(kDownloadLogFile), downloadLog_);
 }
 
-void LauncherContext::LoadEnvironment() {
+void LauncherContext::LoadEnvironment() { ReadEnvironmentConfig(SaveFile(kEnvironmentFile), &environment_); }
+
+void ReadEnvironmentConfig(const std::string& path, EnvironmentConfig* config) {
   Json::Value root;
-  if (!ReadJsonFile(SaveFile(kEnvironmentFile), &root) || !root.isObject()) return;
-  EnvironmentConfig& env = environment_;
+  if (!ReadJsonFile(path, &root) || !root.isObject()) return;
+  EnvironmentConfig& env = *config;
   TakeString(root, "GateKey", &env.gateKey);
   AppendUrls(root, "GateURLs", &env.gateUrls);
   TakeBool(root, "QaGate", &env.qaGate);
@@ -155,6 +157,7 @@ void LauncherContext::LoadEnvironment() {
   TakeString(root, "Theme", &env.theme);
   // The name becomes a folder of the resource pack: anything but a plain name is ignored.
   if (!IsPlainName(env.theme)) env.theme.clear();
+  AppendUrls(root, "ReleaseKeys", &env.releaseKeys);
 }
 
 bool LauncherContext::LoadInstallPackageType() {

@@ -51,7 +51,13 @@ struct EnvironmentConfig {
   int32_t maxTransfers = 5;   // transfers at once; more only where the servers allow it
   int32_t stallSeconds = 60;  // a transfer that receives nothing this long fails
   std::string theme;          // "Theme": the skin theme's folder name; empty for the shipped one
+  // Base64 Ed25519 public keys ("ReleaseKeys"): with any, only signed releases install.
+  std::vector<std::string> releaseKeys;
 };
+
+// Reads save/setting.json at `path` over the defaults in `env`; a missing or unreadable
+// file leaves them. For the launcher's context and the replace mode, which has none.
+void ReadEnvironmentConfig(const std::string& path, EnvironmentConfig* env);
 
 // What the start-up found; fixed for the rest of the run.
 struct StartupFacts {
@@ -106,6 +112,9 @@ struct PipelineFields {
   std::string localGameVersionDisplay;
   std::string remoteGameVersion;
   std::string lastRemoteVersion;
+  // The detail line of the signed-release refusal the player was told of in this pass
+  // (the chain then rests in the idle state, the installed game playable).
+  std::string refusal;
   PreDownloadFields preDownload;
   bool autoEnterGame = false;
   bool errorShown = false;

@@ -4,6 +4,7 @@
 #include "base/md5.h"
 #include "context/local_files.h"
 #include "system/update_lists.h"
+#include "update/release_guard.h"
 #include "update/self_replacement.h"
 
 namespace vht {
@@ -53,19 +54,23 @@ bool FolderMatchesMap(const std::string& base, const VersionMap& map) {
 bool CompleteLauncherUpdate(const std::string& base, const std::string& source, const std::string& target) {
   VersionMap waiting;
   if (!LoadVersionMap(WaitingMapPath(base), &waiting, nullptr)) return false;
+  // With signed releases a file must also be what the accepted launcher record names.
+  EnvironmentConfig environment;
+  ReadEnvironmentConfig(JoinPath(JoinPath(base, kSaveFolderName), kEnvironmentFile), &environment);
+  SignedFiles signedFiles;
+  signedFiles.Load(environment, JoinPath(base, kLauncherRecordFile));
+  auto accepts = [&waiting, &signedFiles](const std::string& name, const std::string& file) {
+    return FileHasMd5(file, WantedMd5(waiting, name)) && signedFiles.CheckFile(name, file).ok();
+  };
   if (!source.empty() && !target.empty()) {
     // A launcher other than the one the map names is never installed.
-    if (FileHasMd5(source, WantedMd5(waiting, kLauncherExecutable)) && !InstallLauncher(source, target)) {
-      return false;
-    }
+    if (accepts(kLauncherExecutable, source) && !InstallLauncher(source, target)) return false;
     if (FileExists(source)) RemoveFile(source);
   }
   system::UpdateListFolders folders;
   folders.updateFolder = JoinPath(base, kUpdateFolderName);
   folders.launcherFolder = base;
-  folders.accepts = [&waiting](const std::string& name, const std::string& file) {
-    return FileHasMd5(file, WantedMd5(waiting, name));
-  };
+  folders.accepts = accepts;
   system::ApplyBrowserRuntimeUpdate(folders);
   system::ApplyFontUpdate(folders);
   if (!FolderMatchesMap(base, waiting)) return false;

@@ -144,6 +144,7 @@ void Pipeline::SwitchAfter(State& finished) {
 }
 
 void Pipeline::RestartUpdate(bool autoEnter, bool honourDisableAutoEnter) {
+  context_.worker.refusal.clear();
   context_.worker.autoEnterGame =
       autoEnter && !(honourDisableAutoEnter && context_.Environment().disableAutoEnterGame);
   SetState(MakeState(*this, StateType::kPrepare, Stage::kGame));

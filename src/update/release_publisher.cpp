@@ -9,13 +9,16 @@
 #include "base/file_util.h"
 #include "base/json_util.h"
 #include "base/md5.h"
+#include "base/ed25519.h"
 #include "base/relative_path.h"
+#include "base/sha256.h"
 #include "context/local_files.h"
 #include "net/url_rules.h"
 #include "patch/patch_generator.h"
 #include "update/content_tree.h"
 #include "update/folder_hasher.h"
 #include "update/news_publisher.h"
+#include "update/release_record.h"
 #include "update/version_map.h"
 #include "update/version_map_tools.h"
 
@@ -86,6 +89,10 @@ PublishResult CheckRequest(const PublishRequest& request, const std::string& out
   for (const std::string& url : request.preDownloadUrls) {
     if (!IsHttpUrl(url)) return Failure(kPublishBadRequest, "the pre-download URL is not http(s): " + url);
   }
+  std::string publicKey;
+  if (request.signing && !Ed25519PublicKeyOf(request.signing->privateKeyPem, &publicKey)) {
+    return Failure(kPublishSigningFailed, "the signing key is no Ed25519 private key");
+  }
   if (!MayReplace(out)) {
     return Failure(kPublishOutFolderInUse, out + " is neither empty nor a published tree; it is left alone");
   }
@@ -116,7 +123,8 @@ PublishResult CheckNames(const std::vector<std::string>& files, const ReleaseSou
     if (!IsSafeRelativePath(path)) {
       return Failure(kPublishReservedName, "a version map cannot name " + JoinPath(source.folder, path));
     }
-    if (path == kVersionKey || path.starts_with(std::string(kPatchRootFolder) + "/")) {
+    if (path == kVersionKey || path == kReleaseRecordFile || path == kLauncherRecordFile ||
+        path.starts_with(std::string(kPatchRootFolder) + "/")) {
       return Failure(kPublishReservedName, JoinPath(source.folder, path) + " takes a name the " +
                                                layout.name + " tree uses for itself");
     }
@@ -198,8 +206,47 @@ PublishResult WritePatchSet(const ReleaseSource& source, const ProductLayout& la
   return {};
 }
 
-PublishResult PublishProduct(const ReleaseSource& source, const ProductLayout& layout, const std::string& tree,
-                             std::string* mapText, ProductSummary* summary) {
+// The files of `folder` that `listed` names, with their digests as they are served.
+bool RecordFiles(const std::string& folder, const VersionMap& listed, const std::string& suffix, RecordedFiles* files) {
+  for (const auto& [path, entry] : listed) {
+    if (path == kVersionKey) continue;
+    RecordedFile& file = (*files)[path];
+    file.md5 = entry.md5;
+    if (!Sha256OfFile(JoinPath(folder, path + suffix), &file.sha256, &file.size)) return false;
+  }
+  return true;
+}
+
+// "release_record.json" beside the product's map: the served files and patches, signed.
+PublishResult WriteReleaseRecord(const PublishRequest& request, const ReleaseSource& source,
+                                 const ProductLayout& layout, const std::string& content, const VersionMap& map,
+                                 int64_t counter) {
+  ReleaseRecord record{layout.name, source.version, request.game.version,
+                       request.launcher ? request.launcher->version : std::string(), counter,
+                       request.signing->expires, {}, {}};
+  bool read = RecordFiles(content, map, "", &record.files);
+  for (const EarlierRelease& earlier : source.earlier) {
+    const std::string folder = PatchFolderName(earlier.version, layout.launcher);
+    const std::string patchFolder = JoinPath(content, JoinPath(kPatchRootFolder, folder));
+    VersionMap patches;
+    read = read && LoadVersionMap(JoinPath(patchFolder, kPatchListFile), &patches, nullptr) &&
+           RecordFiles(patchFolder, patches, kPatchExtension, &record.patches[folder]);
+  }
+  if (!read) return Failure(kPublishUnreadable, "cannot read back the files below " + content);
+  const std::string body = FormatRecordBody(record);
+  std::string signature;
+  if (!SignEd25519(request.signing->privateKeyPem, body, &signature)) {
+    return Failure(kPublishSigningFailed, "the signing key is no Ed25519 private key");
+  }
+  if (!WriteFileAtomic(JoinPath(content, kReleaseRecordFile), FormatSignedRecord(body, signature))) {
+    return Failure(kPublishWriteFailed, "cannot write " + JoinPath(content, kReleaseRecordFile));
+  }
+  return {};
+}
+
+PublishResult PublishProduct(const PublishRequest& request, const ReleaseSource& source, const ProductLayout& layout,
+                             const std::string& tree, int64_t counter, std::string* mapText,
+                             ProductSummary* summary) {
   std::vector<std::string> files = ReleaseFiles(source.folder, layout);
   PublishResult result = CheckNames(files, source, layout);
   std::string content = JoinPath(tree, layout.name);
@@ -217,15 +264,32 @@ PublishResult PublishProduct(const ReleaseSource& source, const ProductLayout& l
     result = WritePatchSet(source, layout, map, content, earlier, &summary->patchSets.emplace_back());
     if (result.code != kPublishOk) return result;
   }
-  return {};
+  if (!request.signing) return {};
+  return WriteReleaseRecord(request, source, layout, content, map, counter);
 }
 
-PublishResult BuildTree(const PublishRequest& request, const std::string& tree) {
+// The signed records' counter: the one asked for, else one above the tree being replaced.
+int64_t RecordCounter(const PublishRequest& request, const std::string& out) {
+  if (!request.signing) return 0;
+  if (request.signing->counter) return *request.signing->counter;
+  std::string text;
+  SignedRecord previous;
+  if (!ReadWholeFile(JoinPath(JoinPath(out, kGameContentFolder), kReleaseRecordFile), &text) ||
+      !ParseSignedRecord(text, &previous, nullptr)) {
+    return 1;
+  }
+  return previous.record.counter + 1;
+}
+
+PublishResult BuildTree(const PublishRequest& request, const std::string& tree, int64_t counter) {
   PublishResult result;
+  result.counter = counter;
   std::string gameMap, launcherMap;
-  PublishResult step = PublishProduct(request.game, kGameLayout, tree, &gameMap, &result.products.emplace_back());
+  PublishResult step =
+      PublishProduct(request, request.game, kGameLayout, tree, counter, &gameMap, &result.products.emplace_back());
   if (step.code == kPublishOk && request.launcher) {
-    step = PublishProduct(*request.launcher, kLauncherLayout, tree, &launcherMap, &result.products.emplace_back());
+    step = PublishProduct(request, *request.launcher, kLauncherLayout, tree, counter, &launcherMap,
+                          &result.products.emplace_back());
   }
   if (step.code != kPublishOk) return step;
   if (!request.newsFolder.empty()) {
@@ -324,7 +388,7 @@ PublishResult PublishRelease(const PublishRequest& request) {
   CreateDirectoryTree(ParentFolder(out));
   std::string staging = MakeSiblingFolder(out, "partial");
   if (staging.empty()) return Failure(kPublishWriteFailed, "cannot create a folder beside " + out);
-  result = BuildTree(request, staging);
+  result = BuildTree(request, staging, RecordCounter(request, out));
   if (result.code == kPublishOk) {
     PublishResult moved = MoveIntoPlace(staging, out);
     if (moved.code != kPublishOk) result = moved;

@@ -10,6 +10,8 @@
 //   game/patchs/<old>/<path>.patch         the game executable's patch as the marker
 //   launcher/launcher_version_map.txt, launcher/<files>, launcher/patchs/<old_with_>/…
 //   news/<language>.json, news/images/<picture>   the news, when a news folder is given
+//   game/release_record.json, launcher/release_record.json   with a signing key only:
+//                                          the signed records of update/release_record.h
 // The same input gives the same bytes. The tree is built beside the output folder and
 // renamed into place, so a server never sees half of it.
 #pragma once
@@ -47,6 +49,15 @@ struct RemoteSettings {
   std::optional<Json::Value> transToGame;
 };
 
+// Signs the release: each product's tree gets its signed release record.
+struct SigningRequest {
+  std::string privateKeyPem;  // Ed25519, PKCS#8 PEM
+  // Grows with every release; without one, the counter of the tree in the output folder
+  // plus one (1 for a new tree).
+  std::optional<int64_t> counter;
+  int64_t expires = 0;  // seconds since 1970-01-01 UTC
+};
+
 struct PublishRequest {
   std::string outFolder;
   std::string baseUrl;  // http(s) URL at which outFolder will be served
@@ -59,6 +70,7 @@ struct PublishRequest {
   std::vector<std::string> preDownloadUrls;
   // A folder of per-language news documents and their pictures; empty for no news.
   std::string newsFolder;
+  std::optional<SigningRequest> signing;
 };
 
 // Results of PublishRelease; stable numbers.
@@ -70,6 +82,7 @@ enum PublishCode : int {
   kPublishPatchFailed = -4,
   kPublishWriteFailed = -5,
   kPublishOutFolderInUse = -6,   // the output folder holds something that is not a tree
+  kPublishSigningFailed = -7,    // the key is no Ed25519 private key
 };
 
 struct PatchSetSummary {
@@ -90,6 +103,7 @@ struct PublishResult {
   int code = kPublishOk;
   std::string text;  // empty on success
   std::vector<ProductSummary> products;
+  int64_t counter = 0;  // the signed records' counter; 0 when unsigned
 };
 
 PublishResult PublishRelease(const PublishRequest& request);

@@ -6,6 +6,7 @@
 #include "platform/machine_info.h"
 #include "update/gate.h"
 #include "update/pipeline.h"
+#include "update/release_trust.h"
 
 namespace vht {
 
@@ -51,10 +52,15 @@ void State::ShowErrorWithDetail(const PromptText& detail, const std::string& noK
   event.printInfo = detail.key.empty() ? detail.literal : detail.key;
   pipeline_.downloads().Reports().ReportLauncher(event, true);
   pipeline_.context().worker.errorShown = true;
+  // A signed-release refusal says in its own words what was refused; other failures
+  // name what the player can act on.
+  const std::string refusalKey = RefusalMessageKey(errorCode);
   const WriteTarget target = FailureTarget();
-  const int64_t free = target.folder.empty() ? -1 : platform::FreeDiskSpace(target.folder);
+  const int64_t free = target.folder.empty() || !refusalKey.empty() ? -1 : platform::FreeDiskSpace(target.folder);
   MessagePrompt prompt{PromptText::Key("STRING_ERROR_NOTICE"),
-                       FailureMessage({errorCode, errorText, errorDetail, target}, free), detail,
+                       refusalKey.empty() ? FailureMessage({errorCode, errorText, errorDetail, target}, free)
+                                          : PromptText::Key(refusalKey),
+                       detail,
                        PromptText::Key(noKey), PromptText::Key(yesKey)};
   // The answer comes on the prompter's thread; the choice runs on the worker.
   pipeline_.context().AskPlayer(
@@ -62,6 +68,16 @@ void State::ShowErrorWithDetail(const PromptText& detail, const std::string& noK
         auto choice = std::make_shared<OnceCallback<void(Pipeline&, bool)>>(std::move(onChoice));
         poster.Post([choice, yes = answer == 1](Pipeline& p) { std::move(*choice).Run(p, yes); });
       });
+}
+
+bool State::IsRefused() const { return result < 0 && !RefusalMessageKey(errorCode).empty(); }
+
+void State::FinishRefused() {
+  if (IsGame()) {
+    pipeline_.context().worker.refusal = ErrorDetailLine(errorCode, errorText, errorDetail);
+    ShowError("", "STRING_CONFIRM", [](Pipeline&, bool) {});
+  }
+  Finish(Outcome::kRefused);
 }
 
 void State::AskGate(const std::string& path) {

@@ -46,6 +46,8 @@ enum class Outcome {
   kRefreshResources, // the skin archive changed: refresh the windows, then go idle
   kNoSpace,          // the player was told there is too little disk space
   kRestarted,        // a restart replaced the chain (the state itself switched)
+  kRefused,          // a signed-release check refused the server's release; the
+                     // installed game stays as it is and playable
 };
 
 // The error box's detail line: the code and a line feed when the code is not 0, the
@@ -119,6 +121,11 @@ class State {
   // The same box with `detail` as its detail line (a language key or a literal).
   void ShowErrorWithDetail(const PromptText& detail, const std::string& noKey, const std::string& yesKey,
                            OnceCallback<void(Pipeline&, bool)> onChoice);
+  // Whether the failure set is a signed-release refusal.
+  bool IsRefused() const;
+  // Ends the state after a signed-release refusal: in the game stage the player reads
+  // the refusal's own message with the detail line (one button), and the pass notes it.
+  void FinishRefused();
   // Asks the gate service for `path`; the answer reaches OnMemoryLoaded inside the call.
   void AskGate(const std::string& path);
   // The gate's address request for the installed game.

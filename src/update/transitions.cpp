@@ -55,6 +55,10 @@ constexpr std::array kRows = {
     Row{T::kApplyUpdate, L, O::kRefreshResources, T::kEnterGame, kGame, false, true},
     Row{T::kApplyUpdate, L, O::kSucceeded, T::kEnterGame, kGame},
     Row{T::kApplyUpdate, L, O::kFailed, T::kEnterGame, kGame},
+    // A refused release leaves the installed game as it was: the chain rests in the idle
+    // state, which starts that game when the pass was started to play.
+    Row{T::kRequestRemote, LG, O::kRefused, T::kEnterGame, kGame},
+    Row{T::kDownloadFiles, LG, O::kRefused, T::kEnterGame, kGame},
 };
 
 bool Matches(From from, Stage stage) {

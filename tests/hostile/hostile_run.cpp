@@ -138,6 +138,15 @@ std::string HostileSandbox::ErrorsSoFar() const {
 HostileOutcome HostileSandbox::Update(const std::vector<std::string>& extra,
                                       const std::function<void()>& whileRunning,
                                       const std::function<bool()>& loopGuard) const {
+  std::vector<std::string> command = {"update", "--home", home_, "--game-path", game_, "--yes"};
+  command.insert(command.end(), extra.begin(), extra.end());
+  return Run(command, whileRunning, loopGuard);
+}
+
+HostileOutcome HostileSandbox::PreDownload() const { return Run({"predownload", "--home", home_, "--yes"}, {}, {}); }
+
+HostileOutcome HostileSandbox::Run(const std::vector<std::string>& command, const std::function<void()>& whileRunning,
+                                   const std::function<bool()>& loopGuard) const {
   // The run may write its two folders and its runtime folder; the test writes below
   // "private".
   std::vector<std::string> allowed = {home_, game_, dir_ / "run", dir_ / kPrivate};
@@ -146,9 +155,8 @@ HostileOutcome HostileSandbox::Update(const std::vector<std::string>& extra,
   // GNU time forks vhtctl from its own small process: the child's peak then is
   // vhtctl's own, where a child spawned from this test would count the test's pages.
   const std::string rssPath = Private("logs/rss.txt");
-  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", rssPath,
-                                   vhtctl_, "update", "--home", home_, "--game-path", game_, "--yes"};
-  argv.insert(argv.end(), extra.begin(), extra.end());
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", rssPath, vhtctl_};
+  argv.insert(argv.end(), command.begin(), command.end());
   const std::string errorsPath = Private("logs/err.txt");
   RemoveFile(errorsPath);
   HostileOutcome outcome;

@@ -39,6 +39,7 @@ class HostileSandbox {
   std::string operator/(const std::string& relative) const { return dir_ / relative; }
   const std::string& home() const { return home_; }  // the launcher folder
   const std::string& game() const { return game_; }  // the game folder
+  const std::string& vhtctl() const { return vhtctl_; }  // the build's vhtctl
   // A folder of the test's own below root() (served trees, releases): not watched.
   std::string Private(const std::string& relative) const;
 
@@ -58,10 +59,15 @@ class HostileSandbox {
   HostileOutcome Update(const std::vector<std::string>& extra = {},
                         const std::function<void()>& whileRunning = {},
                         const std::function<bool()>& loopGuard = {}) const;
+  // vhtctl predownload --home … --yes, watched as Update() is.
+  HostileOutcome PreDownload() const;
   // What vhtctl wrote on stderr so far in the current or last run.
   std::string ErrorsSoFar() const;
 
  private:
+  HostileOutcome Run(const std::vector<std::string>& command, const std::function<void()>& whileRunning,
+                     const std::function<bool()>& loopGuard) const;
+
   TempDir dir_;
   std::string home_;
   std::string game_;

@@ -101,11 +101,18 @@ class DialogsScreensTest : public DialogsTest {
       Drain();
     }
   }
-  void ShootSpaceBoxes(const std::string& lang) {
+  void ShootBoxes(const std::string& lang) {
     env.freeBytes = int64_t{3} << 30;
     const std::pair<const char*, std::function<void()>> checks[] = {
         {"box_install_space", [this] { CheckInstallSpace(context, [](int) {}); }},
-        {"box_update_space", [this] { CheckUpdateSpace(context, 0, [](int) {}); }}};
+        {"box_update_space", [this] { CheckUpdateSpace(context, 0, [](int) {}); }},
+        // A signed-release refusal as the update pass shows it: its message and detail line.
+        {"box_release_refused", [this] {
+           context.AskPlayer({PromptText::Key("STRING_ERROR_NOTICE"), PromptText::Key("STRING_ERROR_RELEASE_EXPIRED"),
+                              PromptText::Literal("-2404\nRelease record expired at 1000(release_record.json)"), {},
+                              PromptText::Key("STRING_CONFIRM")},
+                             [](int) {});
+         }}};
     for (const auto& [name, check] : checks) {
       check();
       Drain();
@@ -128,7 +135,7 @@ TEST_F(DialogsScreensTest, WindowsInFourScriptsAtTwoScales) {
     ASSERT_TRUE(kit::Resources::Instance().Start("resources/", "themes/default", lang));
     ShootSettings(lang);
     ShootSetup(lang);
-    ShootSpaceBoxes(lang);
+    ShootBoxes(lang);
     WriteSheets(lang);
   }
 }

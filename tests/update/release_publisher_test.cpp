@@ -1,8 +1,8 @@
 // The publisher against the stand-in game's releases: the map describes the served
 // files, every changed file has a patch our applier turns into the new bytes, unchanged
 // and new files have none, every game patch folder has the naming marker, the gate
-// answers carry the base URL and the remote configuration, and a second run writes the
-// same bytes.
+// answers carry the base URL and the remote configuration, a second run writes the
+// same bytes, and a signed release's records vouch for every served file and patch.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +12,9 @@
 
 #include "base/file_util.h"
 #include "base/json_util.h"
+#include "base/ed25519.h"
 #include "base/md5.h"
+#include "base/sha256.h"
 #include "patch/streaming_patch_applier.h"
 #include "support/release_fixture.h"
 #include "support/stand_in_game/stand_in_launch.h"
@@ -20,6 +22,7 @@
 #include "update/content_tree.h"
 #include "update/gate.h"
 #include "update/release_publisher.h"
+#include "update/release_record.h"
 #include "update/version_map.h"
 
 namespace vht {
@@ -165,6 +168,64 @@ TEST_F(ReleasePublisherTest, MapDescribesTheServedFilesAndChangedFilesHaveWorkin
   int64_t patchBytes = 0;
   for (const auto& [path, entry] : LoadMap(content + "/patchs/1_0_2/patch_list.txt")) patchBytes += entry.size;
   EXPECT_LT(patchBytes, 64 * 1024) << "the fixture's changes are small, so are their patches";
+}
+
+// The signed record of each product names every served file and patch by its SHA-256,
+// verifies with the key's public half, and counts up from the tree it replaces.
+TEST_F(ReleasePublisherTest, ASignedReleaseRecordsEveryServedFileAndPatch) {
+  WriteReleases({1, 2});
+  Ed25519KeyPair key;
+  ASSERT_TRUE(GenerateEd25519Key(&key));
+  PublishRequest request = GameRequest(2, {1});
+  request.launcher = ReleaseSource{dir / "launcher release", "2.0.1", {}};
+  CreateDirectoryTree(request.launcher->folder);
+  request.signing = SigningRequest{key.privatePem, std::nullopt, 1900000000};
+  auto readRecord = [this, &key](const std::string& product) {
+    std::string text = Read(dir / ("tree/" + product + "/release_record.json"));
+    SignedRecord parsed;
+    std::string error;
+    EXPECT_TRUE(ParseSignedRecord(text, &parsed, &error)) << error;
+    EXPECT_TRUE(IsSignedByAnyOf(parsed, {key.publicKey}));
+    return parsed.record;
+  };
+  Publish(request);
+  const ReleaseRecord game = readRecord("game");
+  EXPECT_EQ(game.product, "game");
+  EXPECT_EQ(game.version, "1_0_2");
+  EXPECT_EQ(game.launcherVersion, "2.0.1");
+  EXPECT_EQ(game.counter, 1);
+  EXPECT_EQ(game.expires, 1900000000);
+  Files served = Served(dir / "tree/game");
+  served.erase("release_record.json");
+  ASSERT_EQ(game.files.size(), served.size());
+  const VersionMap map = LoadMap(dir / "tree/game/version_map.txt");
+  for (const auto& [path, bytes] : served) {
+    const RecordedFile& file = game.files.at(path);
+    EXPECT_EQ(file.sha256, Sha256OfBuffer(bytes)) << path;
+    EXPECT_EQ((VersionEntry{file.md5, file.size}), map.at(path)) << path;
+  }
+  VersionMap patches = LoadMap(dir / "tree/game/patchs/1_0_1/patch_list.txt");
+  patches.erase(kVersionKey);
+  ASSERT_EQ(game.patches.at("1_0_1").size(), patches.size());
+  for (const auto& [path, entry] : patches) {
+    EXPECT_EQ(game.patches.at("1_0_1").at(path).sha256,
+              Sha256OfBuffer(Read(dir / ("tree/game/patchs/1_0_1/" + path + ".patch"))))
+        << path;
+  }
+  EXPECT_EQ(readRecord("launcher").version, "2.0.1");
+  // The old launchers' view is unchanged: the map has no new member.
+  EXPECT_EQ(Read(dir / "tree/game/version_map.txt").find("sha256"), std::string::npos);
+
+  Publish(request);
+  EXPECT_EQ(readRecord("game").counter, 2) << "one above the tree it replaced";
+  request.signing->counter = 7;
+  Publish(request);
+  EXPECT_EQ(readRecord("launcher").counter, 7);
+
+  const std::set<std::string> before = EntriesBelow(dir / "tree");
+  request.signing->privateKeyPem = "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n";
+  EXPECT_EQ(PublishRelease(request).code, kPublishSigningFailed);
+  EXPECT_EQ(EntriesBelow(dir / "tree"), before);
 }
 
 // Launchers probe the executable's patch to learn the naming, so it is there even when

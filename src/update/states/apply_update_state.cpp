@@ -57,6 +57,7 @@ void ApplyUpdateState::Enter(State* /*previous*/) {
   }
   total_ = toApply_.size();
   failures_.clear();
+  signed_.Load(context.Environment(), AcceptedRecordPath(context, GetStage()));
   if (IsGame()) EnterGame();
 }
 
@@ -114,6 +115,12 @@ ApplyUpdateState::FileResult ApplyUpdateState::ApplyFile(const std::string& path
     }
     RefetchWhole(path);
     return FileResult::kRefetching;
+  }
+  if (TrustVerdict verdict = signed_.CheckFile(path, source); !verdict.ok()) {
+    RemoveFile(source);
+    refusal_ = verdict;
+    failures_.push_back(path);
+    return FileResult::kFailed;
   }
   return Place(path, source, target);
 }
@@ -211,6 +218,11 @@ void ApplyUpdateState::RemovePatchFiles(const std::vector<std::string>& paths) c
   }
 }
 
+void ApplyUpdateState::SetApplyFailure() {
+  if (refusal_.ok()) return SetFailure(0, "Apply Failed", FailureList());
+  SetFailure(refusal_.code, refusal_.text, refusal_.detail);
+}
+
 std::string ApplyUpdateState::FailureList() const {
   std::string detail = " ";
   for (const std::string& failure : failures_) detail += failure + " ";
@@ -258,7 +270,7 @@ WriteTarget ApplyUpdateState::FailureTarget() const {
 
 void ApplyUpdateState::FinishGame() {
   if (!failures_.empty()) {
-    SetFailure(0, "Apply Failed", FailureList());
+    SetApplyFailure();
     return Finish(Outcome::kFailed);
   }
   LauncherContext& context = pipeline().context();
@@ -296,7 +308,7 @@ void ApplyUpdateState::FinishLauncher() {
   flags.fontUpdatePending = !fonts_.empty();
   RemovePatchFiles(applied_);
   if (!failures_.empty()) {
-    SetFailure(0, "Apply Failed", FailureList());
+    SetApplyFailure();
   } else {
     if (!executableWaits_ && runtime_.empty() && fonts_.empty() &&
         MoveFileOver(JoinPath(context.BaseFolder(), kTempLauncherMapFile),

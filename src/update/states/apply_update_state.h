@@ -3,7 +3,8 @@
 // A file reaches its folder only once its digest is the update record's; a patch is
 // applied only to an old file whose digest is the installed map's, and a file whose
 // patch cannot make it (or whose download is not what the map names) is fetched whole
-// once more. The game records what it applies in the apply list, so an interrupted
+// once more. With signed releases a file is placed only when its SHA-256 is also the
+// accepted record's. The game records what it applies in the apply list, so an interrupted
 // apply resumes; the launcher's running executable, browser runtime and fonts wait in
 // the update folder for the exit, and the launcher's map is promoted here only when
 // nothing waits (else by the replace mode, once they are in place). Worker thread.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "update/apply_list.h"
+#include "update/release_guard.h"
 #include "update/state.h"
 #include "update/version_map.h"
 
@@ -54,6 +56,8 @@ class ApplyUpdateState : public State {
   void RefetchWhole(const std::string& path);
   void ResumeHeldTransfers();
   void RemovePatchFiles(const std::vector<std::string>& paths) const;
+  // "Apply Failed" with the list, or the signed-release refusal among them.
+  void SetApplyFailure();
   std::string FailureList() const;
   // Applies `patchFile` to `oldFile` into `newFile`; 0 or the applier's failure code.
   int ApplyPatch(const std::string& oldFile, const std::string& newFile,
@@ -77,6 +81,8 @@ class ApplyUpdateState : public State {
   bool executableWaits_ = false;
   std::set<std::string> wholeFiles_;  // fetched whole again during this apply
   int32_t refetching_ = 0;            // whole files on their way
+  SignedFiles signed_;
+  TrustVerdict refusal_;  // the last file the accepted record refused
 };
 
 }  // namespace vht

@@ -106,10 +106,16 @@ void DownloadFilesState::QueueDownloads() {
   const bool checkDigest = p.context().worker.remote.preDlcCheck;
   const FetchTarget target{p.contentUrls(), updateFolder, static_cast<int32_t>(GetType()), p.FileRoute(),
                            p.SpeedRoute()};
+  signed_.Start(p.context().Environment(), AcceptedRecordPath(p.context(), GetStage()), updateFolder);
   const QueuedFiles queued =
       QueueFilesToFetch(p, GetStage(), update, patchList, target, [&](const std::string& path, const FileToFetch& file) {
         if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), update.at(path))) return true;
-        return takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest);
+        if (takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest) &&
+            signed_.KeepsTakenOver(path, file)) {
+          return true;
+        }
+        signed_.Expect(path, file);
+        return false;
       });
   queued_ = queued.count;
   target_ = {updateFolder, queued.bytes};
@@ -131,6 +137,8 @@ void DownloadFilesState::WarnAboutUnfinishedPreDownload() {
 void DownloadFilesState::OnFileDownloaded(int32_t code, const std::string& remotePath,
                                           const std::string& message) {
   if (code < 0) return SetFailure(code, message, remotePath);  // the last failure wins
+  const TrustVerdict verdict = signed_.OnArrived(remotePath);
+  if (!verdict.ok()) return SetFailure(verdict.code, verdict.text, verdict.detail);
   ++finished_;
 }
 
@@ -144,6 +152,7 @@ int64_t DownloadFilesState::MillisUntilNextTick() const {
 }
 
 void DownloadFilesState::Update() {
+  if (IsRefused()) return FinishRefused();
   if (result < 0) return Finish(Outcome::kFailed);
   if (probing_ || finished_ < queued_) return;
   ReportFinished();

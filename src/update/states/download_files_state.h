@@ -1,12 +1,15 @@
 // DownloadFilesState: queues every file the check found (a patch where the patch list
 // has one, else the whole file) with the download manager into the update folder and
 // waits until each has reported; a file a pre-download of the release fetched already
-// is taken over instead. Nothing installed changes here. Worker thread.
+// is taken over instead. With signed releases every fetched or taken-over file must be
+// what the accepted record names, or it is deleted. Nothing installed changes here.
+// Worker thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "update/release_guard.h"
 #include "update/state.h"
 
 namespace vht {
@@ -39,6 +42,7 @@ class DownloadFilesState : public State {
   void ReportFinished();
   bool UsesPatches() const;
 
+  SignedDownloads signed_;
   bool probing_ = false;
   int32_t queued_ = 0;
   WriteTarget target_;  // the update folder and the bytes this download fetches into it

@@ -93,13 +93,14 @@ std::string PreDownloadState::ReleaseFolder() const {
 }
 
 int64_t PreDownloadState::MillisUntilNextTick() const {
-  const bool due = result > 0 || (result < 0 && step_ == kFailed) ||
+  const bool due = result > 0 || RecordDue() || (result < 0 && step_ == kFailed) ||
                    (result == 0 && step_ == kDownload && remaining_ <= 0);
   return due ? 0 : kNever;
 }
 
 void PreDownloadState::Update() {
   net::DownloadManager& downloads = pipeline().downloads();
+  if (RecordDue()) return Request(contentUrls_, kReleaseRecordFile);
   if (result < 0) {
     if (step_ == kFailed) EndWithFailure();
     return;
@@ -133,6 +134,7 @@ void PreDownloadState::Update() {
 // The answer arrives inside the call.
 void PreDownloadState::Request(const std::vector<std::string>& baseUrls, const std::string& path) {
   result = 0;
+  recordAsked_ = !mapText_.empty();
   if (!pipeline().downloads().DownloadMemory(baseUrls, path, "", pipeline().PreDownloadMemoryRoute(), kRequestId)) {
     OnMemoryLoaded(net::kNoBaseUrl, path, {}, net::NoBaseUrlText("DownloadMemory"));
   }
@@ -140,6 +142,7 @@ void PreDownloadState::Request(const std::vector<std::string>& baseUrls, const s
 
 void PreDownloadState::OnMemoryLoaded(int32_t code, const std::string& url, std::string_view data,
                                       const std::string& message) {
+  if (recordAsked_) return OnRecordLoaded(code, url, data, message);
   result = -1;
   if (code < 0) {
     if (step_ == kFetchPatchList) return GoTo(kDownload);  // whole files then
@@ -195,7 +198,26 @@ void PreDownloadState::TakeReleaseMap(std::string_view body) {
   const std::string version = VersionOf(release);
   const int32_t comparison = CompareGameVersions(version, fields.localGameVersion, fields.remoteGameVersion);
   if (comparison != 1) return Fail(0, VersionRefusal(comparison), "");
-  CompareWithGame(version, body);
+  if (!SignedReleasesOn(pipeline().context().Environment())) return CompareWithGame(version, body);
+  mapText_ = body;
+  result = 0;  // the record is asked for at the next tick
+}
+
+void PreDownloadState::OnRecordLoaded(int32_t code, const std::string& url, std::string_view data,
+                                      const std::string& message) {
+  result = -1;
+  recordAsked_ = false;
+  const std::string map = std::move(mapText_);
+  mapText_.clear();
+  LauncherContext& context = pipeline().context();
+  const VersionMap& release = pipeline().records()[kRemotePreDownloadRecord];
+  const std::string version = VersionOf(release);
+  const TrustVerdict verdict =
+      code < 0 ? TrustVerdict{kTrustRecordMissing, "Release record not served:" + message, url}
+               : AcceptRecordFor(context, Stage::kGame, data, release,
+                                 JoinPath(ReleaseFolderOf(context, version), kReleaseRecordFile));
+  if (!verdict.ok()) return Fail(verdict.code, verdict.text, verdict.detail);
+  CompareWithGame(version, map);
 }
 
 void PreDownloadState::CompareWithGame(const std::string& version, std::string_view body) {
@@ -237,18 +259,24 @@ void PreDownloadState::StartJobs() {
                            p.PreDownloadSpeedRoute()};
   // Counted before queuing: a file may finish inside the call.
   remaining_ = static_cast<int32_t>(update.size());
-  QueueFilesToFetch(p, Stage::kGame, update, patches, target, {});
+  signed_.Start(p.context().Environment(), JoinPath(target.folder, kReleaseRecordFile), target.folder);
+  QueueFilesToFetch(p, Stage::kGame, update, patches, target, [this](const std::string& path, const FileToFetch& file) {
+    signed_.Expect(path, file);
+    return false;
+  });
   ShowPreDownloadPage(p, kPreDownloadPageDownload, 1);
   TellGame(p.context(), kGameStatusDownloading);
 }
 
 void PreDownloadState::OnFileDownloaded(int32_t code, const std::string& remotePath,
                                         const std::string& message) {
+  const TrustVerdict verdict = code >= 0 ? signed_.OnArrived(remotePath) : TrustVerdict{};
   if (code >= 0) {
     --remaining_;
   } else if (result >= 0) {
     Fail(code, message, remotePath);
   }
+  if (!verdict.ok() && result >= 0) Fail(verdict.code, verdict.text, verdict.detail);
 }
 
 void PreDownloadState::OnDownloadSpeed(double bytesPerSecond) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "update/release_guard.h"
 #include "update/state.h"
 
 namespace vht {
@@ -59,6 +60,9 @@ class PreDownloadState : public State {
   void TakeGateAddresses(std::string_view body);
   void TakeReleaseMap(std::string_view body);
   void CompareWithGame(const std::string& version, std::string_view body);
+  // With signed releases the next release's map waits for its record, which is kept in
+  // the release's folder and vouches for every file fetched there.
+  void OnRecordLoaded(int32_t code, const std::string& url, std::string_view data, const std::string& message);
   void StartJobs();
   void FinishWhenDownloaded();
   void EndWithFailure();
@@ -68,8 +72,13 @@ class PreDownloadState : public State {
   int32_t step_ = kEnded;
   int32_t remaining_ = 0;
   bool hasWork_ = false;
+  bool RecordDue() const { return result == 0 && !mapText_.empty() && !recordAsked_; }
+
   // The next release's content addresses, from its own answers.
   std::vector<std::string> contentUrls_;
+  std::string mapText_;  // the next release's map while its record is on the way
+  bool recordAsked_ = false;
+  SignedDownloads signed_;
 };
 
 // The pipeline's questions about the next release.

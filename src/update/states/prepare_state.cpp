@@ -13,6 +13,7 @@
 #include "update/gate.h"
 #include "update/launcher_files.h"
 #include "update/pipeline.h"
+#include "update/release_guard.h"
 #include "update/version_map_tools.h"
 #include "update/version_records.h"
 
@@ -191,7 +192,10 @@ void PrepareState::TakeGameAnswer(int32_t code, const std::string& url, std::str
   pipeline().SetContentUrls(AddressesOf(root["DlcAddr"]));
   const Json::Value& cdn = root["CDN"];
   VersionMap& remote = pipeline().records()[kRemoteGameRecord];
-  if (cdn.isString() && ParseVersionMap(cdn.asString(), &remote, nullptr)) {
+  // A map in the gate's answer comes without its signed record: with signed releases
+  // the map is fetched beside the record instead.
+  if (cdn.isString() && !SignedReleasesOn(pipeline().context().Environment()) &&
+      ParseVersionMap(cdn.asString(), &remote, nullptr)) {
     const std::string game = pipeline().context().SettingsSnapshot().gamePath;
     CreateDirectoryTree(game);
     WriteFileAtomic(JoinPath(game, kTempGameMapFile), cdn.asString());

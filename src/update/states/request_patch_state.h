@@ -55,7 +55,8 @@ struct QueuedFiles {
   int64_t bytes = 0;
 };
 // Queues what is fetched for every file of `update` into the target's folder, except
-// the files `alreadyThere` answers true for, and announces the job's total.
+// the files `alreadyThere` answers true for (it sees each file once, in order, just
+// before it would be queued), and announces the job's total.
 QueuedFiles QueueFilesToFetch(Pipeline& pipeline, Stage stage, const VersionMap& update, const VersionMap* patches,
                           const FetchTarget& target,
                           const std::function<bool(const std::string& path, const FileToFetch& file)>& alreadyThere);
