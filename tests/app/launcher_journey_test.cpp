@@ -139,8 +139,11 @@ class LauncherJourneyTest : public testing::TestWithParam<JourneyCase> {
   }
 
   // What every run of the launcher here gets: the X server, the per-user folders inside
-  // the test's folder, and the stand-in game's record.
+  // the test's folder, and the stand-in game's record; no journey driver unless asked.
   void SetRunEnvironment(const JourneyCase& c) {
+    for (const char* journey : {"VHT_JOURNEY_SHOTS", "VHT_JOURNEY_PREFIX", "VHT_JOURNEY_BETWEEN", "VHT_JOURNEY_GAME_OUTPUT"}) {
+      ::unsetenv(journey);
+    }
     ::setenv("DISPLAY", xvfb.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("QT_SCALE_FACTOR", c.scalePercent == 100 ? "1" : "2", 1);
@@ -387,11 +390,11 @@ TEST_P(LauncherAccessibilityTest, AScreenReaderReadsAndPressesTheWindows) {
   ASSERT_GT(launcher, 0);
   const std::string main = "Launcher";
 
-  // The first start: the install page's button, and the caption's buttons by their tool
-  // tip and by the names the skin gives the image-only ones.
+  // The first start: the install page's button, and the caption's and the link bar's
+  // buttons by their tool tip and by the names given to the image-only ones.
   ASSERT_NE(WaitForNode(main, "push button", text["STRING_INSTALL_CHANGE"]), nullptr) << dir.Read("err.txt");
   EXPECT_EQ(seen[main]["role"].asString(), "frame");
-  for (const char* key : {"STRING_SETTING", "STRING_A11Y_MINIMIZE", "STRING_A11Y_CLOSE"}) {
+  for (const char* key : {"STRING_SETTING", "STRING_A11Y_MINIMIZE", "STRING_A11Y_CLOSE", "STRING_A11Y_LINK_FORUM"}) {
     EXPECT_NE(FindNode(seen[main], "push button", text[key]), nullptr) << key;
   }
 
