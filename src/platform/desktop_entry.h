@@ -28,8 +28,9 @@ bool IsDesktopEntryCurrent(const std::string& executable);
 // Writes the entry for `executable` and the icons; false when the path cannot stand
 // in an entry (a line break) or a file could not be written.
 bool WriteDesktopEntry(const std::string& executable, const std::vector<DesktopIcon>& icons);
-// Points an existing entry at `executable`, the launcher's new place; nothing happens
-// without an entry (the player never started the launcher's windows).
+// Points an existing entry at `executable` when the launcher it runs is gone (it moved
+// there); nothing happens without an entry (the player never started the launcher's
+// windows) or while the entry's launcher is still in place (another installation).
 void MoveDesktopEntry(const std::string& executable);
 // Removes the entry and the icons; true when none is left.
 bool RemoveDesktopEntry();

@@ -65,7 +65,13 @@ TEST_F(DesktopEntryTest, AMovedLauncherTakesItsEntryAlongAndTheUninstallRemovesI
   MoveDesktopEntry(moved);
   EXPECT_FALSE(FileExists(DesktopEntryPath())) << "no entry before the windows ever opened";
 
+  // Another installation that is still in place keeps the entry.
+  dir.Write("first/launcher", "the first launcher");
   ASSERT_TRUE(WriteDesktopEntry(dir / "first/launcher", Icons()));
+  MoveDesktopEntry(moved);
+  EXPECT_TRUE(IsDesktopEntryCurrent(dir / "first/launcher"));
+  // Once it has gone from there, the entry follows the launcher.
+  ASSERT_TRUE(RemoveFile(dir / "first/launcher"));
   MoveDesktopEntry(moved);
   EXPECT_TRUE(IsDesktopEntryCurrent(moved));
   EXPECT_FALSE(IsDesktopEntryCurrent(dir / "first/launcher"));

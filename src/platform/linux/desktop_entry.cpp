@@ -65,7 +65,8 @@ bool WriteDesktopEntry(const std::string& executable, const std::vector<DesktopI
 void MoveDesktopEntry(const std::string& executable) {
   std::string text;
   if (!ReadWholeFile(DesktopEntryPath(), &text) || !FitsDesktopFile(executable)) return;
-  if (text != EntryText(executable)) WriteEntryText(executable);
+  if (text == EntryText(executable) || FileExists(DesktopFileValue(text, "X-VHT-Target"))) return;
+  WriteEntryText(executable);
 }
 
 bool RemoveDesktopEntry() {
