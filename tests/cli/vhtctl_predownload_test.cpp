@@ -86,8 +86,8 @@ TEST_F(VhtctlPreDownloadTest, TheNextReleaseIsConfirmedFetchedAndThenTakenOverBy
   EXPECT_NE(Errors().find("vhtctl predownload: the pre-download was declined"), std::string::npos) << Errors();
   EXPECT_EQ(NewContentBytes("/"), 0);
 
-  ASSERT_EQ(Vhtctl({"predownload", "--home", home, "--yes"}), 0) << Errors();
-  EXPECT_NE(Errors().find("pre-download"), std::string::npos);
+  ASSERT_EQ(Vhtctl({"predownload", "--home", home, "--yes", "--progress"}), 0) << Errors();
+  EXPECT_NE(Errors().find("\rpre-download "), std::string::npos) << "the progress line's stage";
   EXPECT_NE(Errors().find("vhtctl predownload: version 1_0_2 is pre-downloaded"), std::string::npos) << Errors();
   EXPECT_GT(NewContentBytes("/next/game/"), 0);
   EXPECT_TRUE(FileExists(releaseFolder + "/predownload_version_map.txt"));
