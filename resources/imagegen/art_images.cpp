@@ -171,7 +171,8 @@ Drawing ChineseLogo(const QString& family, const QString& name) {
 }
 
 // The window icon: the peaks on a dark tile, drawn on an 18-pixel grid and scaled to
-// `size` (the caption band's 18, the tray's and task bar's 64).
+// `size` (the caption band's 18, the tray's and task bar's 64, the application menu's
+// largest 256).
 Drawing Icon(qreal size) {
   return [size](QPainter& p) {
     p.scale(size / 18, size / 18);
@@ -433,6 +434,7 @@ std::vector<ImageSpec> ArtImages(const Faces& faces) {
       {"main/logo_channel", {400, 124}, LatinLogo(false)},
       {"main/icon", {18, 18}, Icon(18)},
       {"main/app_icon", {64, 64}, Icon(64)},
+      {"main/app_icon_256", {256, 256}, Icon(256)},
       {"main/badge_age", {52, 64}, Badge(faces.latinBold, QStringLiteral("12+"), false)},
       {"main/badge_playtime", {52, 64}, Badge(faces.latinBold, QString(), true)},
       {"main/background", {1340, 750}, MainBackground()},

@@ -14,6 +14,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv, RunOverrides*
   } else if (argv.size() == 3 && keyword == "make_dependence_version") {
     line.mode = RunMode::kMakeDependenceVersion;
     line.arguments = {argv[2]};
+  } else if (argv.size() == 2 && keyword == "uninstall_desktop") {
+    line.mode = RunMode::kUninstallDesktop;
   } else if (argv.size() == 3 && keyword == "set_platform") {
     if (!argv[2].empty()) overrides->SetPlatform(argv[2]);
   } else if ((argv.size() == 3 || argv.size() == 4) && keyword == "set_language") {

@@ -14,7 +14,8 @@ enum class RunMode {
   kNormal,                // interactive run
   kReplace,               // self-replacement: source, target, relaunch
   kMakeVersion,           // write launcher_version_map.txt
-  kMakeDependenceVersion  // write dependence_version_map.txt
+  kMakeDependenceVersion,  // write dependence_version_map.txt
+  kUninstallDesktop       // remove the application-menu entry and its icons
 };
 
 struct CommandLine {

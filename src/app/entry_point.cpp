@@ -8,6 +8,7 @@
 #include "base/file_util.h"
 #include "context/local_files.h"
 #include "context/window_messages.h"
+#include "platform/desktop_entry.h"
 #include "platform/instance_lock.h"
 #include "platform/message_endpoint.h"
 #include "platform/user_folders.h"
@@ -23,6 +24,14 @@ int WakeFirstInstance() {
   return 0;
 }
 
+// The replace mode, and then the application menu's entry follows the launcher to the
+// place it was copied to.
+int ReplaceAndFollow(const std::string& source, const std::string& target, const std::string& relaunch) {
+  const int code = RunReplaceMode(source, target, relaunch);
+  if (!target.empty()) platform::MoveDesktopEntry(target[0] == '/' ? target : ExecutableFolder() + "/" + target);
+  return code;
+}
+
 }  // namespace
 
 int RunLauncher(int argc, char** argv, InteractiveRun runInteractive) {
@@ -30,7 +39,9 @@ int RunLauncher(int argc, char** argv, InteractiveRun runInteractive) {
   CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc), &Overrides());
   switch (line.mode) {
     case RunMode::kReplace:
-      return RunReplaceMode(line.arguments[0], line.arguments[1], line.arguments[2]);
+      return ReplaceAndFollow(line.arguments[0], line.arguments[1], line.arguments[2]);
+    case RunMode::kUninstallDesktop:
+      return platform::RemoveDesktopEntry() ? 0 : 1;
     case RunMode::kMakeVersion:
       WriteLauncherVersionMap(".", line.arguments[0]);
       return 0;

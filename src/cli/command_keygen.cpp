@@ -70,6 +70,8 @@ int Run(const Args& args) {
 }
 
 const VhtctlCommand kCommand("keygen", "keygen OUT   make an Ed25519 key pair for signing releases (OUT, OUT.pub)",
+                             "  0  the key pair is written\n  1  OUT exists already, or a file cannot be written\n"
+                             "  2  bad usage\n",
                              &Run);
 
 }  // namespace

@@ -31,7 +31,8 @@ int Run(const Args& args) {
   return 0;
 }
 
-const VhtctlCommand kCommand("map", "map DIR [--version V]   print the version map of a folder", &Run);
+const VhtctlCommand kCommand("map", "map DIR [--version V]   print the version map of a folder",
+                             "  0  the map is printed\n  2  bad usage, or no such folder\n", &Run);
 
 }  // namespace
 }  // namespace vht::vhtctl

@@ -52,7 +52,9 @@ int Run(const Args& args) {
   return exitCode;
 }
 
-VhtctlCommand kCommand("patch", "patch make OLD NEW OUT | patch apply OLD NEW PATCH [--in-memory]", &Run);
+VhtctlCommand kCommand("patch", "patch make OLD NEW OUT | patch apply OLD NEW PATCH [--in-memory]",
+                       "  0  the patch is made or applied\n  1  it could not be, with the reason\n  2  bad usage\n",
+                       &Run);
 
 }  // namespace
 }  // namespace vht::vhtctl

@@ -234,6 +234,7 @@ int Run(const Args& args) {
 const VhtctlCommand kCommand("publish",
                              "publish --out TREE --base-url URL --game DIR --version V ...   "
                              "write a release's content and gate tree",
+                             "  0  the release is published\n  1  publishing failed, with the reason\n  2  bad usage\n",
                              &Run);
 
 }  // namespace

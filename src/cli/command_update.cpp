@@ -4,13 +4,10 @@
 // the end); predownload looks for the next release once and, when one is offered,
 // confirms it as the pre-download panel does (the confirmation dialog is a question,
 // --yes agrees) and fetches it to its end. The launcher's questions go to stderr in the
-// chosen language and are answered (no, or yes with --yes); a progress line is drawn.
-// Exit 0 when the game stage rests in the idle state or the pre-download is complete
-// (or nothing is offered), 1 with the error's detail line when the game stage ends in
-// the exception state, refused a release that is not signed as the deployment asks, or
-// the pre-download fails, 2 on bad usage, 130 when SIGINT,
-// SIGTERM or SIGHUP stopped it (resume records and the apply list are kept, and the exit
-// work is done as the launcher does it).
+// chosen language and are answered (no, or yes with --yes); progress is drawn as a
+// line on a terminal (--progress draws it anywhere) or written as JSON lines (--json).
+// The exit codes are kExits below; 1 also when a release is refused that is not signed
+// as the deployment asks.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,11 +29,19 @@ namespace vht::vhtctl {
 namespace {
 
 constexpr char kUsage[] =
-    "update --home DIR [--game-path DIR] [--play] [--yes] [--lang CODE] [--rest SECONDS]   "
-    "run the launcher's update of the game for the launcher folder DIR";
+    "update --home DIR [--game-path DIR] [--play] [--yes] [--lang CODE] [--rest SECONDS] "
+    "[--json] [--progress]   run the launcher's update of the game for the launcher folder DIR";
 constexpr char kPreDownloadUsage[] =
-    "predownload --home DIR [--yes] [--lang CODE]   "
+    "predownload --home DIR [--yes] [--lang CODE] [--json] [--progress]   "
     "pre-download the next game release offered to the launcher folder DIR";
+constexpr char kExits[] =
+    "  0    the game is current (update), or the next release is pre-downloaded or none is\n"
+    "       offered (predownload)\n"
+    "  1    the update or the pre-download failed, or a release was refused as unsigned;\n"
+    "       the error's detail line says why\n"
+    "  2    bad usage, an unknown language or no launcher folder\n"
+    "  130  stopped by SIGINT, SIGTERM or SIGHUP; resume records and the apply list are\n"
+    "       kept, and the same command continues\n";
 
 struct Options {
   RunGoal goal = RunGoal::kUpdateGame;
@@ -46,6 +51,8 @@ struct Options {
   bool yes = false;
   std::string language = "en";
   int64_t restSeconds = 0;
+  bool json = false;
+  bool progress = false;
 };
 
 bool ParseSeconds(const std::string& text, int64_t* seconds) {
@@ -64,6 +71,10 @@ bool ParseOptions(const Args& args, Options* options) {
       options->play = true;
     } else if (a == "--yes") {
       options->yes = true;
+    } else if (a == "--json") {
+      options->json = true;
+    } else if (a == "--progress") {
+      options->progress = true;
     } else if (!hasValue) {
       return false;
     } else if (a == "--home") {
@@ -91,19 +102,27 @@ std::string AbsoluteFolder(const std::string& path) {
 
 const char* CommandName(RunGoal goal) { return goal == RunGoal::kPreDownload ? "predownload" : "update"; }
 
-int Fail(RunGoal goal, int code, const std::string& text) {
-  std::fprintf(stderr, "vhtctl %s: %s\n", CommandName(goal), text.c_str());
-  return code;
+// How a run ended.
+struct Outcome {
+  int code;
+  std::string text;
+};
+
+// Says the outcome on stderr and, with --json, as the final object.
+int Report(RunGoal goal, ProgressLine& progress, const Outcome& outcome) {
+  progress.Finish(outcome.code, outcome.text);
+  std::fprintf(stderr, "vhtctl %s: %s\n", CommandName(goal), outcome.text.c_str());
+  return outcome.code;
 }
 
 // The UI thread's part: the context, the questions, the run and the stop signals.
-int RunOnUiThread(const Options& options, const LanguageTexts& texts, WorkerLoop& loop) {
+Outcome RunOnUiThread(const Options& options, const LanguageTexts& texts, WorkerLoop& loop,
+                      ProgressLine& progress) {
   LauncherContext context(options.home, options.home);
   context.Initialize();
   context.SetUiLanguageCode(options.language);
   // Stored as the install-path dialog stores a chosen folder.
   if (!options.gamePath.empty()) context.StoreGamePath(options.gamePath);
-  ProgressLine progress;
   ConsolePrompter prompter(context, texts, progress, options.yes);
   context.SetPrompter(&prompter);
   UpdateRun run(context, loop, progress, options.goal, options.play, options.restSeconds);
@@ -111,16 +130,12 @@ int RunOnUiThread(const Options& options, const LanguageTexts& texts, WorkerLoop
   GameQuestionDesk gameQuestions(context);
   platform::StopSignals signals(
       [&run] { run.Finish(kExitStopped, "stopped; run the same command to continue"); });
-  if (!run.Start()) return Fail(options.goal, kExitFailed, "the worker thread did not start");
+  if (!run.Start()) return {kExitFailed, "the worker thread did not start"};
   run.RunUntilFinished();
   run.Stop();
   context.SetPrompter(nullptr);
-  if (run.exitCode() != 0 || options.goal == RunGoal::kPreDownload) {
-    return Fail(options.goal, run.exitCode(), run.finalText());
-  }
-  std::fprintf(stderr, "vhtctl update: the game is current, version %s\n",
-               context.Pipeline()->fields.localGameVersion.c_str());
-  return 0;
+  if (run.exitCode() != 0 || options.goal == RunGoal::kPreDownload) return {run.exitCode(), run.finalText()};
+  return {0, "the game is current, version " + context.Pipeline()->fields.localGameVersion};
 }
 
 int RunFor(RunGoal goal, const char* usage, const Args& args) {
@@ -129,26 +144,32 @@ int RunFor(RunGoal goal, const char* usage, const Args& args) {
   const bool usable = ParseOptions(args, &options) &&
                       (goal == RunGoal::kUpdateGame || (!options.play && options.restSeconds == 0 &&
                                                         options.gamePath.empty()));
-  if (!usable) return Fail(goal, 2, std::string("usage: vhtctl ") + usage);
+  // A script that asked for JSON gets its final object for a usage error too.
+  ProgressLine progress(ChooseProgressStyle(HasFlag(args, "--json"), options.progress));
+  if (!usable) return Report(goal, progress, {kExitUsage, std::string("usage: vhtctl ") + usage});
   LanguageTexts texts;
-  if (!texts.Load(options.language)) return Fail(goal, 2, "no language file for " + options.language);
-  if (!DirectoryExists(options.home)) return Fail(goal, 2, "no launcher folder at " + options.home);
+  if (!texts.Load(options.language)) {
+    return Report(goal, progress, {kExitUsage, "no language file for " + options.language});
+  }
+  if (!DirectoryExists(options.home)) {
+    return Report(goal, progress, {kExitUsage, "no launcher folder at " + options.home});
+  }
   options.home = AbsoluteFolder(options.home);
   if (!options.gamePath.empty()) options.gamePath = AbsoluteFolder(options.gamePath);
 
   // Messages to the main window and the answers to questions arrive here.
   WorkerLoop loop;
   RegisterThread(kUiThread, &loop);
-  const int code = RunOnUiThread(options, texts, loop);
+  const Outcome outcome = RunOnUiThread(options, texts, loop, progress);
   UnregisterThread(kUiThread);
-  return code;
+  return Report(goal, progress, outcome);
 }
 
 int RunUpdate(const Args& args) { return RunFor(RunGoal::kUpdateGame, kUsage, args); }
 int RunPreDownload(const Args& args) { return RunFor(RunGoal::kPreDownload, kPreDownloadUsage, args); }
 
-const VhtctlCommand kCommand("update", kUsage, &RunUpdate);
-const VhtctlCommand kPreDownloadCommand("predownload", kPreDownloadUsage, &RunPreDownload);
+const VhtctlCommand kCommand("update", kUsage, kExits, &RunUpdate);
+const VhtctlCommand kPreDownloadCommand("predownload", kPreDownloadUsage, kExits, &RunPreDownload);
 
 }  // namespace
 }  // namespace vht::vhtctl

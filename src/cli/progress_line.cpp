@@ -1,11 +1,36 @@
 #include "progress_line.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "base/human_format.h"
+#include "base/json_util.h"
 #include "context/window_messages.h"
 
 namespace vht::vhtctl {
+
+ProgressStyle ChooseProgressStyle(bool json, bool forceLine) {
+  if (json) return ProgressStyle::kJson;
+  return forceLine || ::isatty(STDERR_FILENO) ? ProgressStyle::kLine : ProgressStyle::kNone;
+}
+
+namespace {
+
+void PrintJsonLine(const Json::Value& object) {
+  const std::string text = WriteJsonCompact(object);
+  std::fprintf(stdout, "%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+const char* ExitReason(int exitCode) {
+  if (exitCode == 0) return "done";
+  if (exitCode == 1) return "failed";
+  if (exitCode == 2) return "usage";
+  return "stopped";
+}
 
 void ProgressLine::OnMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
   if (message == kMsgCheckProgress) {
@@ -47,6 +72,8 @@ void ProgressLine::Draw(bool force) {
   drawSoon_ = heldBack_ = false;
   int percent = checkPercent_;
   if (percent < 0) percent = PercentDone(done_, total_);
+  if (style_ == ProgressStyle::kJson) return WriteJsonLine(percent);
+  if (style_ == ProgressStyle::kNone) return;
   std::fprintf(stderr, "\r%s%s%3d%%", stage_.c_str(), stage_.empty() ? "" : " ", percent);
   // A check or an apply has no sizes of its own.
   if (total_ > 0) {
@@ -68,6 +95,27 @@ void ProgressLine::End() {
   if (heldBack_) Draw(true);
   if (drawn_) std::fputc('\n', stderr);
   drawn_ = false;
+}
+
+void ProgressLine::WriteJsonLine(int percent) {
+  Json::Value line(Json::objectValue);
+  line["phase"] = stage_;
+  line["percent"] = percent;
+  line["done"] = Json::Int64(done_);
+  line["total"] = Json::Int64(total_);
+  line["speed"] = Json::Int64(speed_);
+  line["secondsLeft"] = Json::Int64(secondsLeft_);
+  PrintJsonLine(line);
+}
+
+void ProgressLine::Finish(int exitCode, const std::string& text) {
+  End();
+  if (style_ != ProgressStyle::kJson) return;
+  Json::Value last(Json::objectValue);
+  last["exit"] = exitCode;
+  last["reason"] = ExitReason(exitCode);
+  last[exitCode == 0 ? "message" : "error"] = text;
+  PrintJsonLine(last);
 }
 
 }  // namespace vht::vhtctl

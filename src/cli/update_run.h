@@ -15,14 +15,12 @@
 
 #include "app/pipeline_host.h"
 #include "base/worker_loop.h"
+#include "command.h"
 #include "context/launcher_context.h"
 #include "progress_line.h"
 #include "update/state.h"
 
 namespace vht::vhtctl {
-
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitStopped = 130;
 
 // What the run is for.
 enum class RunGoal {

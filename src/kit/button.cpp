@@ -1,5 +1,8 @@
 #include "kit/button.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "kit/window.h"
 
 namespace vht::kit {
@@ -15,17 +18,7 @@ void Button::Activate() {
 
 void Button::PaintText(QPainter& painter) {
   Label::PaintText(painter);
-  Window* window = GetWindow();
-  if (!window || !window->IsFocusVisible(this)) return;
-  // The keyboard focus ring, in the accent colour of the skin.
-  const auto& colors = Resources::Instance().Colors();
-  auto it = colors.find("focus");
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setPen(QPen(it == colors.end() ? QColor(Qt::white) : it->second, 2));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(QRectF(Rect()).adjusted(1, 1, -1, -1), 5, 5);
-  painter.restore();
+  PaintFocusRing(painter);
 }
 
 bool Option::SetAttribute(std::string_view name, std::string_view value) {
@@ -56,6 +49,7 @@ void Option::Selected(bool selected, bool fireEvents) {
   if (selected_ == selected) return;
   selected_ = selected;
   Invalidate();
+  NotifyAccessibility(QAccessible::StateChanged);
   if (selected && !group_.empty() && GetWindow()) {
     GetWindow()->Root()->ForEach([this, fireEvents](Control* c) {
       auto* other = dynamic_cast<Option*>(c);
@@ -69,6 +63,23 @@ void Option::Activate() {
   if (!IsEnabled()) return;
   Selected(true);
   Button::Activate();
+}
+
+bool Option::OnArrowKey(bool forward) {
+  Window* window = GetWindow();
+  if (group_.empty() || !window) return false;
+  std::vector<Option*> members;
+  window->Root()->ForEach([this, &members](Control* c) {
+    auto* other = dynamic_cast<Option*>(c);
+    if (other && other->group_ == group_ && (other == this || other->IsFocusable())) members.push_back(other);
+  });
+  if (members.size() < 2) return false;
+  const auto at = std::find(members.begin(), members.end(), this) - members.begin();
+  const auto size = static_cast<std::ptrdiff_t>(members.size());
+  Option* next = members[static_cast<size_t>((at + (forward ? 1 : size - 1)) % size)];
+  window->SetFocusControl(next, true);
+  next->Activate();
+  return true;
 }
 
 void Option::OnMouseUp(QPoint point, bool inside) {

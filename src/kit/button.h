@@ -30,6 +30,8 @@ class Option : public Button {
   // Selecting clears the other options of the group; events fire only on a change.
   virtual void Selected(bool selected, bool fireEvents = true);
   void Activate() override;
+  // Selects and focuses the group's next (or previous) shown option, as a click would.
+  bool OnArrowKey(bool forward) override;
 
  protected:
   void OnMouseUp(QPoint point, bool inside) override;

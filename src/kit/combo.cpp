@@ -186,6 +186,7 @@ void Combo::PaintText(QPainter& painter) {
   painter.drawPolyline(QPolygonF({QPointF(cx - arrow / 2.0, cy - arrow / 4.0), QPointF(cx, cy + arrow / 4.0),
                                   QPointF(cx + arrow / 2.0, cy - arrow / 4.0)}));
   painter.restore();
+  PaintFocusRing(painter);
 }
 
 }  // namespace vht::kit

@@ -99,6 +99,10 @@ bool Control::SetAttribute(std::string_view name, std::string_view value) {
   } else if (name == "tooltiptextid") {
     toolTipKey_ = v;
     RefreshTexts();
+  } else if (name == "accessible_name") {
+    accessibleNameKey_ = v;
+  } else if (name == "accessible_role") {
+    accessibleRole_ = v;
   } else if (name == "visible") {
     SetVisible(ParseBool(v));
   } else if (name == "enabled") {
@@ -191,6 +195,7 @@ void Control::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
   NeedLayout();
+  NotifyAccessibility(QAccessible::StateChanged);
 }
 
 void Control::SetEnabled(bool enabled) {
@@ -198,6 +203,27 @@ void Control::SetEnabled(bool enabled) {
   enabled_ = enabled;
   if (!enabled) hot_ = pushed_ = false;
   Invalidate();
+  NotifyAccessibility(QAccessible::StateChanged);
+}
+
+QString Control::AccessibleName() const {
+  return accessibleNameKey_.empty() ? QString() : Resources::Instance().Text(accessibleNameKey_);
+}
+
+void Control::NotifyAccessibility(QAccessible::Event event) {
+  if (window_ && window_->Accessibility().IsListening()) window_->Accessibility().Notify(this, event);
+}
+
+void Control::PaintFocusRing(QPainter& painter) {
+  if (!window_ || !window_->IsFocusVisible(this)) return;
+  const auto& colors = Resources::Instance().Colors();
+  auto it = colors.find("focus");
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(it == colors.end() ? QColor(Qt::white) : it->second, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(Rect()).adjusted(1, 1, -1, -1), 5, 5);
+  painter.restore();
 }
 
 bool Control::IsShownInTree() const {

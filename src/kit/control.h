@@ -5,6 +5,7 @@
 // root by its window) and used on the UI thread only.
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QCursor>
 #include <QMargins>
@@ -118,6 +119,13 @@ class Control {
   const QString& ToolTip() const { return toolTip_; }
   void SetToolTip(const QString& text) { toolTip_ = text; }
   Qt::CursorShape Cursor() const { return cursor_; }
+  // What assistive technology is told about the control beyond its type: the name the
+  // skin gives it ("accessible_name", a language key, for controls that show only an
+  // image) in the current language, and the role it plays ("accessible_role", such as
+  // "page_tab" or "none"); both empty when the skin gives none.
+  QString AccessibleName() const;
+  const std::string& AccessibleRole() const { return accessibleRole_; }
+  bool IsPushed() const { return pushed_; }
 
   // Events of this control, and (Attach on a box) those that bubble up from inside it.
   void AttachEvent(EventType type, EventHandler handler);
@@ -144,6 +152,9 @@ class Control {
   virtual void OnFocus(bool /*focused*/) {}
   // Enter or Space while focused.
   virtual void Activate() {}
+  // An arrow key while focused, as a step in reading order (right-to-left windows
+  // already mirrored); true when the control moved within its list or group.
+  virtual bool OnArrowKey(bool /*forward*/) { return false; }
   // One animation step; returns whether the control still animates.
   virtual bool Animate(int elapsedMs);
 
@@ -161,6 +172,12 @@ class Control {
   virtual void PaintStateLook(QPainter& painter);
   virtual void PaintText(QPainter& /*painter*/) {}
   void PaintBorder(QPainter& painter);
+  // The keyboard focus ring, in the skin's focus colour, when this control has the
+  // window's visible focus.
+  void PaintFocusRing(QPainter& painter);
+  // Raises `event` for this control to assistive technology that listens; nothing
+  // happens (and nothing is built) while none does.
+  void NotifyAccessibility(QAccessible::Event event);
   void PaintFill(QPainter& painter, const QColor& color, qreal opacity = 1.0);
   void PaintImage(QPainter& painter, const ImageRef& image, const QRect& dest, qreal opacity = 1.0);
   void StartAnimation();
@@ -204,6 +221,8 @@ class Control {
   int borderRound_ = 0;
   QString toolTip_;
   std::string toolTipKey_;
+  std::string accessibleNameKey_;
+  std::string accessibleRole_;
   Qt::CursorShape cursor_ = Qt::ArrowCursor;
   std::multimap<EventType, EventHandler> handlers_;
   std::multimap<EventType, EventHandler> bubbledHandlers_;

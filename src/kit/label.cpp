@@ -86,6 +86,7 @@ void Label::SetText(const QString& text) {
   if (text_ == text) return;
   text_ = text;
   NeedLayout();
+  NotifyAccessibility(QAccessible::NameChanged);
 }
 
 void Label::SetTextId(const std::string& key, bool force) {

@@ -21,6 +21,22 @@ void ListContainerElement::SetSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
   Invalidate();
+  NotifyAccessibility(QAccessible::StateChanged);
+}
+
+void ListContainerElement::Activate() { OnMouseUp(Rect().center(), true); }
+
+bool ListContainerElement::OnArrowKey(bool forward) {
+  auto* list = dynamic_cast<ListBox*>(Parent());
+  if (!list) return false;
+  for (int i = list->IndexOf(this) + (forward ? 1 : -1); i >= 0 && i < list->Count(); i += forward ? 1 : -1) {
+    Control* item = list->ItemAt(i);
+    if (!item->IsFocusable()) continue;
+    if (Window* window = GetWindow()) window->SetFocusControl(item, true);
+    item->Activate();
+    return true;
+  }
+  return false;
 }
 
 void ListContainerElement::OnMouseUp(QPoint point, bool inside) {
@@ -34,9 +50,10 @@ void ListContainerElement::PaintStateLook(QPainter& painter) {
   if (selected_ && (selectedColor_.isValid() || !selectedImage_.IsEmpty())) {
     PaintFill(painter, selectedColor_);
     PaintImage(painter, selectedImage_, Rect());
-    return;
+  } else {
+    Box::PaintStateLook(painter);
   }
-  Box::PaintStateLook(painter);
+  PaintFocusRing(painter);
 }
 
 bool ListBox::SetAttribute(std::string_view name, std::string_view value) {

@@ -6,7 +6,8 @@
 // of the scroll position fires kScroll. "wheelscroll" false leaves the wheel to the
 // boxes around it (a carousel moves only by code); "hscrollunit" is the width of one
 // page for code that scrolls page by page.
-// ListContainerElement is a list item holding other controls, with a selected look.
+// ListContainerElement is a list item holding other controls, with a selected look;
+// the keyboard reaches and chooses it like a button.
 // Items are owned by the list; UI thread.
 #pragma once
 
@@ -20,6 +21,11 @@ class ListContainerElement : public Box {
   bool SetAttribute(std::string_view name, std::string_view value) override;
   bool IsSelected() const { return selected_; }
   void SetSelected(bool selected);
+  // An item is reached with Tab, chosen with Enter or Space as a click chooses it, and
+  // the arrows move the choice to the item beside it.
+  bool IsFocusable() const override { return IsEnabled() && IsShownInTree(); }
+  void Activate() override;
+  bool OnArrowKey(bool forward) override;
 
  protected:
   bool IsClickable() const override { return true; }

@@ -26,6 +26,7 @@ void Progress::SetValue(int value) {
   if (value == value_) return;
   value_ = value;
   Invalidate();
+  NotifyAccessibility(QAccessible::ValueChanged);
 }
 
 void Progress::PaintStateLook(QPainter& painter) {

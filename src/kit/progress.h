@@ -13,6 +13,8 @@ class Progress : public Label {
   std::string_view TypeName() const override { return "Progress"; }
   bool SetAttribute(std::string_view name, std::string_view value) override;
   int Value() const { return value_; }
+  int Minimum() const { return minimum_; }
+  int Maximum() const { return maximum_; }
   // Clamped to the range.
   void SetValue(int value);
 

@@ -34,6 +34,16 @@ bool IsSameOrInside(const Control* inner, const Control* outer) {
   return false;
 }
 
+bool IsArrowKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+// Down, and the arrow that points along the reading direction, step forward.
+bool IsForwardArrow(int key, bool rightToLeft) {
+  if (key == Qt::Key_Left || key == Qt::Key_Right) return (key == Qt::Key_Right) != rightToLeft;
+  return key == Qt::Key_Down;
+}
+
 }  // namespace
 
 bool IsRightToLeftLanguage(const std::string& code) { return code == "ar"; }
@@ -49,6 +59,7 @@ Window::Window() : id_(nextWindowId++) {
   setAttribute(Qt::WA_DeleteOnClose);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  InstallAccessibleWindows();
   animationTimer_.setInterval(16);
   QObject::connect(&animationTimer_, &QTimer::timeout, this, [this] { AnimationStep(); });
 }
@@ -322,6 +333,7 @@ void Window::keyPressEvent(QKeyEvent* event) {
     focus_->Activate();
     return;
   }
+  if (focus_ && IsArrowKey(key) && focus_->OnArrowKey(IsForwardArrow(key, rightToLeft_))) return;
   QWidget::keyPressEvent(event);
 }
 
@@ -359,9 +371,17 @@ void Window::SetFocusControl(Control* control, bool visible) {
   focusVisible_ = visible;
   if (focus_) {
     focus_->OnFocus(true);
-    if (!focus_->IsFocusable() || focus_->TypeName() != "Edit") setFocus(Qt::OtherFocusReason);
+    if (!focus_->IsFocusable() || focus_->TypeName() != "Edit") {
+      setFocus(Qt::OtherFocusReason);
+      focus_->NotifyAccessibility(QAccessible::Focus);
+    }
   }
   update();
+}
+
+bool Window::focusNextPrevChild(bool next) {
+  MoveFocus(next);
+  return true;
 }
 
 void Window::MoveFocus(bool forward) {
@@ -477,6 +497,7 @@ void Window::ForgetControl(Control* control) {
   if (hot_ == control) hot_ = nullptr;
   if (pressed_ == control) pressed_ = nullptr;
   if (focus_ == control) focus_ = nullptr;
+  accessible_.Forget(control);
 }
 
 }  // namespace vht::kit

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/weak_binding.h"
+#include "kit/accessibility.h"
 #include "kit/box.h"
 
 namespace vht::kit {
@@ -80,6 +81,8 @@ class Window : public QWidget {
   // first is bound weakly by its owner.
   void AfterFirstFrame(std::function<void()> task);
 
+  // Tab and Shift+Tab walk the focusable controls in tree order, which is reading order
+  // (a right-to-left window mirrors the places, so the walk starts at the right).
   Control* FocusControl() const { return focus_; }
   void SetFocusControl(Control* control, bool visible = false);
   bool IsFocusVisible(const Control* control) const { return focusVisible_ && focus_ == control; }
@@ -92,6 +95,8 @@ class Window : public QWidget {
   void Retire(std::unique_ptr<Control> control);
   void DispatchEvent(const Event& event);
   const WeakFlag& Weak() const { return weak_; }
+  // The controls as assistive technology sees them.
+  AccessibleTree& Accessibility() { return accessible_; }
 
  protected:
   // After the tree is built: look controls up and attach events here.
@@ -107,7 +112,8 @@ class Window : public QWidget {
   // Caption buttons and the window manager; the default closes, minimises or restores.
   virtual bool OnSystemCommand(SystemCommand command);
   // Keys before the default handling (Tab moves the focus, Enter and Space activate
-  // the focused control); true when handled.
+  // the focused control, arrows move within its list or option group); true when
+  // handled.
   virtual bool OnKeyDown(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
   // Events that bubbled up to the root; true when handled.
   virtual bool OnEvent(const Event& /*event*/) { return false; }
@@ -127,6 +133,8 @@ class Window : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  // Tab inside a hosted field (an edit's line edit) continues in the controls' order.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void ApplyWindowAttributes(const AttributeList& attributes);
@@ -139,6 +147,7 @@ class Window : public QWidget {
   void RunAfterFirstFrame();
 
   int id_;
+  AccessibleTree accessible_{this};
   std::unique_ptr<Box> root_;
   QPointer<Window> owner_;
   int openOwnedWindows_ = 0;  // dialogs that keep this window disabled

@@ -24,6 +24,8 @@ TEST(CommandLineTest, ModesNeedTheirExactKeywordAndCount) {
       {{"launcher", "make_version", "1", "2"}, RunMode::kNormal, {}},
       {{"launcher", "make_dependence_version", "1"}, RunMode::kMakeDependenceVersion, {"1"}},
       {{"launcher", "unknown", "x"}, RunMode::kNormal, {}},
+      {{"launcher", "uninstall_desktop"}, RunMode::kUninstallDesktop, {}},
+      {{"launcher", "uninstall_desktop", "x"}, RunMode::kNormal, {}},
   };
   for (const auto& c : cases) {
     RunOverrides overrides;

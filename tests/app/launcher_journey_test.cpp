@@ -17,7 +17,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <ostream>
 #include <cstdlib>
 #include <string>
@@ -29,6 +31,7 @@
 #include "context/local_files.h"
 #include "servers/child_process.h"
 #include "servers/nginx_server.h"
+#include "servers/session_bus.h"
 #include "servers/xvfb_server.h"
 #include "support/release_fixture.h"
 #include "support/stand_in_game/stand_in_launch.h"
@@ -46,6 +49,10 @@ struct JourneyCase {
 };
 
 void PrintTo(const JourneyCase& c, std::ostream* out) { *out << c.language << " at " << c.scalePercent << " %"; }
+
+std::string CaseLabel(const testing::TestParamInfo<JourneyCase>& info) {
+  return std::string(info.param.language) + "_" + std::to_string(info.param.scalePercent);
+}
 
 std::string Build() { return std::getenv("VHT_BUILD_DIR"); }
 std::string ShotsFolder() { return Build() + "/screens/e2e"; }
@@ -131,20 +138,29 @@ class LauncherJourneyTest : public testing::TestWithParam<JourneyCase> {
     ASSERT_TRUE(WriteJsonFile(home + "/save/" + kUserSettingsFile, settings));
   }
 
-  // Runs the journey; its exit code, or -1 when it outlived the longest journey.
-  int RunJourney(const JourneyCase& c, const std::string& prefix) {
+  // What every run of the launcher here gets: the X server, the per-user folders inside
+  // the test's folder, and the stand-in game's record; no journey driver unless asked.
+  void SetRunEnvironment(const JourneyCase& c) {
+    for (const char* journey : {"VHT_JOURNEY_SHOTS", "VHT_JOURNEY_PREFIX", "VHT_JOURNEY_BETWEEN", "VHT_JOURNEY_GAME_OUTPUT"}) {
+      ::unsetenv(journey);
+    }
     ::setenv("DISPLAY", xvfb.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("QT_SCALE_FACTOR", c.scalePercent == 100 ? "1" : "2", 1);
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ::setenv("VHT_GAME_RECORD", (dir / "game.json").c_str(), 1);
+    ::setenv("VHT_GAME_EXIT_AFTER_MS", "30000", 1);
+  }
+
+  // Runs the journey; its exit code, or -1 when it outlived the longest journey.
+  int RunJourney(const JourneyCase& c, const std::string& prefix) {
+    SetRunEnvironment(c);
     ::setenv("VHT_JOURNEY_SHOTS", ShotsFolder().c_str(), 1);
     ::setenv("VHT_JOURNEY_PREFIX", prefix.c_str(), 1);
     ::setenv("VHT_JOURNEY_BETWEEN", BetweenScript().c_str(), 1);
     ::setenv("VHT_JOURNEY_GAME_OUTPUT", (dir / "out.txt").c_str(), 1);
-    ::setenv("VHT_GAME_RECORD", (dir / "game.json").c_str(), 1);
-    ::setenv("VHT_GAME_EXIT_AFTER_MS", "30000", 1);
     pid_t pid = test::SpawnProgram({home + "/launcher"}, dir / "out.txt", dir / "err.txt");
     if (pid <= 0) return -1;
     std::atomic<bool> ended = false;
@@ -205,15 +221,242 @@ TEST_P(LauncherJourneyTest, InstallUpdateAndPlayThroughTheWindows) {
   WriteContactSheet();
 }
 
+// The first install and the game's start with the keyboard alone (Tab and Enter), and
+// the application-menu entry that first start wrote.
+class LauncherKeyboardJourneyTest : public LauncherJourneyTest {
+ protected:
+  void TearDown() override { ::unsetenv("VHT_JOURNEY_KEYBOARD"); }
+};
+
+TEST_P(LauncherKeyboardJourneyTest, InstallAndPlayWithTabAndEnterOnly) {
+  const JourneyCase& c = GetParam();
+  const std::string prefix = std::string("keys_") + c.language + "_" + std::to_string(c.scalePercent);
+  ASSERT_TRUE(Publish(1, 0)) << dir.Read("publish.log");
+  ASSERT_NO_FATAL_FAILURE(MakeLauncherFolder(c));
+  ::setenv("VHT_JOURNEY_KEYBOARD", "1", 1);
+
+  const int code = RunJourney(c, prefix);
+  const std::string errors = dir.Read("err.txt");
+  EXPECT_EQ(code, 0) << errors;
+  for (const char* step : {"install_focused", "install_ok_focused", "game_focused", "game_answered"}) {
+    EXPECT_NE(errors.find(std::string("journey: ") + step), std::string::npos) << step << "\n" << errors;
+  }
+  Json::Value record;
+  ASSERT_TRUE(ReadJsonFile(dir / "game.json", &record)) << errors;
+  EXPECT_EQ(record["argv"][0].asString(), game + "/TARN.exe");
+  const pid_t gamePid = static_cast<pid_t>(record["pid"].asInt64());
+  if (gamePid > 0) ::kill(gamePid, SIGTERM);
+
+  // The first start put the launcher in the application menu, at its own path.
+  const std::string entry = dir / "data/applications/net.varnholt.Launcher.desktop";
+  EXPECT_NE(dir.Read("data/applications/net.varnholt.Launcher.desktop").find("\nExec=\"" + home + "/launcher\"\n"),
+            std::string::npos);
+  EXPECT_TRUE(test::RunProgram({"desktop-file-validate", entry}, dir / "validate.log")) << dir.Read("validate.log");
+  EXPECT_TRUE(FileExists(dir / "data/icons/hicolor/256x256/apps/net.varnholt.Launcher.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LauncherKeyboardJourneyTest,
+                         testing::Values(JourneyCase{"en", 0, 100}, JourneyCase{"ar", 13, 100}),
+                         CaseLabel);
+
+// A language file of the source tree, key to text.
+std::map<std::string, std::string> LanguageFile(const std::string& code) {
+  std::map<std::string, std::string> texts;
+  std::string text;
+  EXPECT_TRUE(ReadWholeFile(std::string(VHT_SOURCE_DIR) + "/resources/lang/" + code + ".ini", &text));
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find(" = ");
+    if (line.rfind("STRING_", 0) == 0 && equals != std::string::npos) texts[line.substr(0, equals)] = line.substr(equals + 3);
+  }
+  return texts;
+}
+
+bool HasState(const Json::Value& node, const char* state) {
+  for (const Json::Value& s : node["states"]) {
+    if (s.asString() == state) return true;
+  }
+  return false;
+}
+
+// The first node below `node` with `role` whose name contains `name`, or null.
+const Json::Value* FindNode(const Json::Value& node, const std::string& role, const std::string& name) {
+  for (const Json::Value& child : node["children"]) {
+    if (child["role"].asString() == role && child["name"].asString().find(name) != std::string::npos) return &child;
+    if (const Json::Value* found = FindNode(child, role, name)) return found;
+  }
+  return nullptr;
+}
+
+// Every node below `node` with `role`.
+void CollectRole(const Json::Value& node, const std::string& role, std::vector<const Json::Value*>* out) {
+  for (const Json::Value& child : node["children"]) {
+    if (child["role"].asString() == role) out->push_back(&child);
+    CollectRole(child, role, out);
+  }
+}
+
+// What a screen reader reads and presses over AT-SPI: the test starts a private session
+// bus, the desktop's accessibility bus on it (at-spi-bus-launcher, which brings the
+// registry) and turns accessibility on as a screen reader's start does; the probe
+// (pyatspi) reads the launcher's windows and runs their actions.
+class LauncherAccessibilityTest : public LauncherJourneyTest {
+ protected:
+  static constexpr auto kLongestWait = std::chrono::minutes(3);
+
+  void SetUp() override {
+    LauncherJourneyTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string error;
+    ASSERT_EQ(::mkdir((dir / "bus").c_str(), 0700), 0);
+    ASSERT_TRUE(bus.Start(dir / "bus", &error)) << error;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+    // The switch lives in the desktop's settings; the test's desktop keeps them in memory.
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    busLauncher = test::SpawnProgram({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, dir / "atspi.log");
+    ASSERT_GT(busLauncher, 0);
+    const std::vector<std::string> enable = {"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                             "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                                             "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"};
+    ASSERT_TRUE(WaitFor([&] { return test::RunProgram(enable, dir / "enable.log"); })) << dir.Read("enable.log");
+  }
+  void TearDown() override {
+    for (pid_t pid : {launcher, busLauncher}) {
+      if (pid > 0 && ::kill(pid, SIGTERM) == 0) test::WaitProgram(pid);
+    }
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("GSETTINGS_BACKEND");
+  }
+
+  // Polls `done` until it holds or the longest wait has passed.
+  template <typename Done>
+  bool WaitFor(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kLongestWait;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+  }
+  // Runs the probe; its exit code, and its standard output in probe.out.
+  int Probe(const std::vector<std::string>& args) {
+    // Debian's interpreter, which has Debian's pyatspi.
+    std::vector<std::string> argv = {"/usr/bin/python3", std::string(VHT_SOURCE_DIR) + "/tests/app/atspi_probe.py"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RemoveFile(dir / "probe.out");
+    return test::WaitProgram(test::SpawnProgram(argv, dir / "probe.out", dir / "probe.err"));
+  }
+  // The launcher's windows by their titles, as the probe read them.
+  std::map<std::string, Json::Value> Windows() {
+    Json::Value list;
+    std::map<std::string, Json::Value> windows;
+    if (Probe({"tree", "launcher"}) != 0 || !ParseJson(dir.Read("probe.out"), &list)) return windows;
+    for (const Json::Value& window : list) windows[window["name"].asString()] = window;
+    return windows;
+  }
+  // Waits until `window` holds a node of `role` named `name`; that node, or null.
+  std::map<std::string, Json::Value> seen;
+  const Json::Value* WaitForNode(const std::string& window, const std::string& role, const std::string& name) {
+    const Json::Value* found = nullptr;
+    WaitFor([&] {
+      seen = Windows();
+      found = seen.count(window) ? FindNode(seen[window], role, name) : nullptr;
+      return found != nullptr;
+    });
+    return found;
+  }
+  bool Press(const std::string& window, const std::string& name) {
+    return WaitFor([&] { return Probe({"press", "launcher", window, name}) == 0; });
+  }
+
+  test::SessionBus bus;
+  pid_t busLauncher = -1;
+  pid_t launcher = -1;
+};
+
+TEST_P(LauncherAccessibilityTest, AScreenReaderReadsAndPressesTheWindows) {
+  const JourneyCase& c = GetParam();
+  std::map<std::string, std::string> text = LanguageFile(c.language);
+  ASSERT_TRUE(Publish(1, 0)) << dir.Read("publish.log");
+  ASSERT_NO_FATAL_FAILURE(MakeLauncherFolder(c));
+  // Slow enough for the probe to read the install's progress more than once.
+  Json::Value stored;
+  ASSERT_TRUE(ReadJsonFile(home + "/save/" + kUserSettingsFile, &stored));
+  stored["downloadSpeed"] = 200;
+  ASSERT_TRUE(WriteJsonFile(home + "/save/" + kUserSettingsFile, stored));
+  SetRunEnvironment(c);
+  launcher = test::SpawnProgram({home + "/launcher"}, dir / "out.txt", dir / "err.txt");
+  ASSERT_GT(launcher, 0);
+  const std::string main = "Launcher";
+
+  // The first start: the install page's button, and the caption's and the link bar's
+  // buttons by their tool tip and by the names given to the image-only ones.
+  ASSERT_NE(WaitForNode(main, "push button", text["STRING_INSTALL_CHANGE"]), nullptr) << dir.Read("err.txt");
+  EXPECT_EQ(seen[main]["role"].asString(), "frame");
+  for (const char* key : {"STRING_SETTING", "STRING_A11Y_MINIMIZE", "STRING_A11Y_CLOSE", "STRING_A11Y_LINK_FORUM"}) {
+    EXPECT_NE(FindNode(seen[main], "push button", text[key]), nullptr) << key;
+  }
+
+  // The settings: the tabs, the check box and the radio buttons with their states.
+  ASSERT_TRUE(Press(main, text["STRING_SETTING"]));
+  const std::string settings = text["STRING_SETTING"];
+  const Json::Value* autoLaunch = WaitForNode(settings, "check box", text["STRING_START_CHECKBOX"]);
+  ASSERT_NE(autoLaunch, nullptr);
+  EXPECT_EQ(seen[settings]["role"].asString(), "dialog");
+  EXPECT_FALSE(HasState(*autoLaunch, "checked"));
+  const Json::Value* tray = FindNode(seen[settings], "radio button", text["STRING_SHUT_OPTION_TRAYICON"]);
+  const Json::Value* exit = FindNode(seen[settings], "radio button", text["STRING_SHUT_OPTION_EXIT"]);
+  ASSERT_TRUE(tray != nullptr && exit != nullptr);
+  EXPECT_NE(HasState(*tray, "checked"), HasState(*exit, "checked"));
+  const Json::Value* generalTab = FindNode(seen[settings], "page tab", text["STRING_TAB_NORMAL"]);
+  ASSERT_NE(generalTab, nullptr);
+  EXPECT_TRUE(HasState(*generalTab, "selected"));
+  ASSERT_TRUE(Press(settings, text["STRING_A11Y_CLOSE"]));
+  ASSERT_TRUE(WaitFor([&] { return Windows().count(settings) == 0; }));
+
+  // The install dialog: the folder, the buttons; its install button starts the install.
+  ASSERT_TRUE(Press(main, text["STRING_INSTALL_CHANGE"]));
+  const std::string install = text["STRING_INSTALL_GAME"];
+  ASSERT_NE(WaitForNode(install, "push button", text["STRING_INSTALL_INSTALL"]), nullptr);
+  EXPECT_NE(FindNode(seen[install], "label", game), nullptr) << "the folder the game goes into";
+  EXPECT_NE(FindNode(seen[install], "push button", text["STRING_A11Y_CLOSE"]), nullptr);
+  ASSERT_TRUE(Press(install, text["STRING_INSTALL_INSTALL"]));
+
+  // The install: the shown progress bar's value rises until the game button says start.
+  std::vector<double> values;
+  const Json::Value* start = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    seen = Windows();
+    std::vector<const Json::Value*> bars;
+    CollectRole(seen[main], "progress bar", &bars);
+    for (const Json::Value* bar : bars) {
+      if (HasState(*bar, "visible") && (*bar)["value"].asDouble() > 0) values.push_back((*bar)["value"].asDouble());
+    }
+    start = FindNode(seen[main], "push button", text["STRING_START_GAME"]);
+    return start != nullptr && HasState(*start, "enabled");
+  })) << dir.Read("err.txt");
+  ASSERT_GE(values.size(), 2u) << "the install was over before the probe could read it twice";
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_LT(values.front(), values.back());
+
+  // The game button pressed through its action starts the game, as a click does.
+  ASSERT_TRUE(Press(main, text["STRING_START_GAME"]));
+  Json::Value record;
+  ASSERT_TRUE(WaitFor([&] { return ReadJsonFile(dir / "game.json", &record); })) << dir.Read("err.txt");
+  EXPECT_EQ(record["argv"][0].asString(), game + "/TARN.exe");
+  if (const pid_t gamePid = static_cast<pid_t>(record["pid"].asInt64()); gamePid > 0) ::kill(gamePid, SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LauncherAccessibilityTest,
+                         testing::Values(JourneyCase{"en", 0, 100}, JourneyCase{"ar", 13, 100}), CaseLabel);
+
 INSTANTIATE_TEST_SUITE_P(Languages, LauncherJourneyTest,
                          testing::Values(JourneyCase{"en", 0, 100}, JourneyCase{"en", 0, 200},
                                          JourneyCase{"zh_CN", 1, 100}, JourneyCase{"zh_CN", 1, 200},
                                          JourneyCase{"ar", 13, 100}, JourneyCase{"ar", 13, 200},
                                          JourneyCase{"th", 11, 100}, JourneyCase{"th", 11, 200}),
-                         [](const testing::TestParamInfo<JourneyCase>& info) {
-                           return std::string(info.param.language) + "_" +
-                                  std::to_string(info.param.scalePercent);
-                         });
+                         CaseLabel);
 
 }  // namespace
 }  // namespace vht

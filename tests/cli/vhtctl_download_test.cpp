@@ -74,7 +74,7 @@ TEST_F(VhtctlDownloadTest, WholeMapArrivesOverHttp2AndEachFileIsReported) {
   PublishRelease({{"TARN_Data/level0", 40 << 20}, {"TARN_Data/a.assets", 70000},
                   {"TARN.exe", 123}, {"empty.txt", 0}});
   EXPECT_EQ(RunToEnd({"--base", servers.nginx.HttpsUrl() + "release/", "--ca",
-                      servers.nginx.CaFile(), "--transfers", "8"}),
+                      servers.nginx.CaFile(), "--transfers", "8", "--progress"}),
             0)
       << dir.Read("err.txt");
   EXPECT_EQ(OutputLines(), (std::vector<std::string>{"0 TARN.exe ", "0 TARN_Data/a.assets ",
@@ -126,6 +126,85 @@ TEST_F(VhtctlDownloadTest, FailedFilesAndUnsafeMapsGiveNonZeroExits) {
   EXPECT_FALSE(FileExists(dir / "outside.bin"));
   EXPECT_EQ(RunToEnd({"--map"}), 2);
   EXPECT_EQ(RunToEnd({"--base", servers.nginx.HttpUrl() + "release/", "--transfers", "0"}), 2);
+}
+
+// The objects of the last run's standard output, one a line; a line that does not parse
+// fails the test.
+std::vector<Json::Value> JsonLines(const std::string& text) {
+  std::vector<Json::Value> objects;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    Json::Value object;
+    EXPECT_TRUE(ParseJson(line, &object) && object.isObject()) << line;
+    objects.push_back(object);
+  }
+  return objects;
+}
+
+TEST_F(VhtctlDownloadTest, JsonLinesCarryTheProgressTheFilesAndTheExit) {
+  PublishRelease({{"big.pak", 6 << 20}, {"small.bin", 1000}});
+  ASSERT_EQ(RunToEnd({"--base", servers.nginx.HttpUrl() + "release/", "--limit", "2000", "--json"}), 0)
+      << dir.Read("err.txt");
+  std::vector<Json::Value> lines = JsonLines(dir.Read("out.txt"));
+  ASSERT_GE(lines.size(), 4u);
+  int64_t lastDone = -1;
+  int progressLines = 0;
+  std::vector<std::string> files;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const Json::Value& line = lines[i];
+    if (line.isMember("file")) {
+      EXPECT_EQ(line["code"].asInt(), 0);
+      files.push_back(line["file"].asString());
+      continue;
+    }
+    ++progressLines;
+    EXPECT_EQ(line["phase"].asString(), "download");
+    // Zero only before the download manager's first report.
+    if (line["total"].asInt64() != 0) {
+      EXPECT_EQ(line["total"].asInt64(), (6 << 20) + 1000);
+    }
+    EXPECT_GE(line["done"].asInt64(), lastDone);
+    for (const char* key : {"speed", "secondsLeft", "percent"}) EXPECT_TRUE(line[key].isIntegral()) << key;
+    lastDone = line["done"].asInt64();
+  }
+  EXPECT_GE(progressLines, 2);
+  EXPECT_EQ(lastDone, (6 << 20) + 1000);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"big.pak", "small.bin"}));
+  EXPECT_EQ(lines.back()["exit"].asInt(), 0);
+  EXPECT_EQ(lines.back()["reason"].asString(), "done");
+  // Standard error is a file: no progress line is drawn there.
+  EXPECT_EQ(dir.Read("err.txt").find('%'), std::string::npos) << dir.Read("err.txt");
+}
+
+TEST_F(VhtctlDownloadTest, TheFinalJsonObjectMatchesTheExitCode) {
+  PublishRelease({{"here.bin", 500}});
+  dir.Write("map.txt", R"({"list": {"gone.bin": {"md5": "0123456789abcdef0123456789abcdef", "size": 9}}, "version": "1"})");
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {{"--base", servers.nginx.HttpUrl() + "release/", "--json"}, 1, "failed"},
+      {{"--json", "--transfers", "0"}, 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunToEnd(c.args), c.exit);
+    std::vector<Json::Value> lines = JsonLines(dir.Read("out.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["exit"].asInt(), c.exit);
+    EXPECT_EQ(lines.back()["reason"].asString(), c.reason);
+    EXPECT_FALSE(lines.back()["error"].asString().empty());
+  }
+}
+
+TEST_F(VhtctlDownloadTest, TheProgressLineIsOffWhenStandardErrorIsNoTerminal) {
+  PublishRelease({{"one.bin", 300000}});
+  ASSERT_EQ(RunToEnd({"--base", servers.nginx.HttpUrl() + "release/"}), 0);
+  EXPECT_EQ(dir.Read("err.txt").find('\r'), std::string::npos) << dir.Read("err.txt");
+  ASSERT_EQ(RunToEnd({"--base", servers.nginx.HttpUrl() + "release/", "--dest", dir / "again", "--progress"}), 0);
+  EXPECT_NE(dir.Read("err.txt").find("100%"), std::string::npos) << dir.Read("err.txt");
 }
 
 }  // namespace

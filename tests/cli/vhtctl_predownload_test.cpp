@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/file_util.h"
+#include "base/json_util.h"
 #include "support/release_fixture.h"
 #include "vhtctl_fixture.h"
 
@@ -84,8 +86,8 @@ TEST_F(VhtctlPreDownloadTest, TheNextReleaseIsConfirmedFetchedAndThenTakenOverBy
   EXPECT_NE(Errors().find("vhtctl predownload: the pre-download was declined"), std::string::npos) << Errors();
   EXPECT_EQ(NewContentBytes("/"), 0);
 
-  ASSERT_EQ(Vhtctl({"predownload", "--home", home, "--yes"}), 0) << Errors();
-  EXPECT_NE(Errors().find("pre-download"), std::string::npos);
+  ASSERT_EQ(Vhtctl({"predownload", "--home", home, "--yes", "--progress"}), 0) << Errors();
+  EXPECT_NE(Errors().find("\rpre-download "), std::string::npos) << "the progress line's stage";
   EXPECT_NE(Errors().find("vhtctl predownload: version 1_0_2 is pre-downloaded"), std::string::npos) << Errors();
   EXPECT_GT(NewContentBytes("/next/game/"), 0);
   EXPECT_TRUE(FileExists(releaseFolder + "/predownload_version_map.txt"));
@@ -117,6 +119,50 @@ TEST_F(VhtctlPreDownloadTest, WithoutANextReleaseNothingIsOfferedAndBadUsageIsRe
         {"predownload", "--home", home, "--rest", "5"}}) {
     EXPECT_EQ(Vhtctl(args), 2) << args.back();
   }
+}
+
+// A script's view: --json gives parsable lines on standard output, progress objects
+// with their phase and figures, and a final object whose "exit" is the exit code.
+TEST_F(VhtctlPreDownloadTest, JsonLinesOfTheUpdateAndThePreDownloadEndWithTheExitCode) {
+  ASSERT_EQ(Publish("tree", 1, 0, ""), 0) << Errors();
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {{"update", "--home", home, "--game-path", game, "--json"}, 0, "done"},
+      {{"predownload", "--home", home, "--json"}, 0, "done"},
+      {{"update", "--home", dir / "nowhere", "--json"}, 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    RemoveFile(dir / "out.txt");
+    ASSERT_EQ(Vhtctl(c.args), c.exit) << Errors();
+    std::istringstream lines(dir.Read("out.txt"));
+    std::vector<Json::Value> objects;
+    for (std::string line; std::getline(lines, line);) {
+      Json::Value object;
+      ASSERT_TRUE(ParseJson(line, &object) && object.isObject()) << line;
+      objects.push_back(object);
+    }
+    ASSERT_FALSE(objects.empty()) << c.args[0];
+    if (c.exit == 0 && c.args[0] == "update") EXPECT_GE(objects.size(), 2u) << "progress before the end";
+    EXPECT_EQ(objects.back()["exit"].asInt(), c.exit);
+    EXPECT_EQ(objects.back()["reason"].asString(), c.reason);
+    for (size_t i = 0; i + 1 < objects.size(); ++i) {
+      EXPECT_FALSE(objects[i]["phase"].asString().empty());
+      const int64_t total = objects[i]["total"].asInt64();
+      if (total > 0) {
+        EXPECT_LE(objects[i]["done"].asInt64(), total);
+      }
+    }
+    if (c.args[0] == "update") {
+      const std::string text = objects.back()[c.exit == 0 ? "message" : "error"].asString();
+      EXPECT_NE(text.find(c.exit == 0 ? "the game is current" : "no launcher folder"), std::string::npos) << text;
+    }
+  }
+  // The first run installed the game while its lines reported the progress.
+  EXPECT_TRUE(FileExists(game + "/TARN.exe"));
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST_F(VhtctlUpdateTest, FirstInstallRestsInTheIdleStateWithTheReleasesBytes) {
                                     {"TARN_Data/level 1.bin", test::PseudoRandomBytes(3 << 20, 2)},
                                     {"empty.txt", ""}};
   test::ServeGameRelease(nginx, files, kVersion);
-  ASSERT_EQ(Run({}), 0) << Errors();
+  // Standard error is a file here: --progress asks for the progress line all the same.
+  ASSERT_EQ(Run({"--progress"}), 0) << Errors();
   ExpectInstalled(files);
   EXPECT_FALSE(FileExists(dir / "game folder/tmp_version_map.txt"));
   const std::string errors = Errors();

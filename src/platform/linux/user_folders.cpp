@@ -37,9 +37,9 @@ std::string RuntimeFolder() {
   return EnsurePrivateFolder(folder) ? folder : std::string();
 }
 
-std::string UserFontFolder() {
-  return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share") + "/fonts";
-}
+std::string UserDataFolder() { return EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"); }
+
+std::string UserFontFolder() { return UserDataFolder() + "/fonts"; }
 
 std::string AutostartFolder() {
   return EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config") + "/autostart";

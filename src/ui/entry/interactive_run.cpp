@@ -23,6 +23,7 @@
 #include "kit/ui_thread.h"
 #include "ui/dialogs/box_prompter.h"
 #include "ui/dialogs/box_requests.h"
+#include "ui/entry/desktop_entry_upkeep.h"
 #include "ui/entry/exit_requests.h"
 #include "ui/entry/toolkit_fonts.h"
 #include "ui/main/common_texts.h"
@@ -124,6 +125,7 @@ void RunMainWindow(LauncherContext& context, const PipelinePoster& poster) {
   form->CenterWindow();
   form->ShowWindow(true);
   ReleasePipelineAfterFirstFrame(*form, poster);
+  form->AfterFirstFrame(ui::KeepDesktopEntry);
   QApplication::exec();
   // The closed window deletes itself once the loop has ended.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

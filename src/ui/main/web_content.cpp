@@ -1,5 +1,7 @@
 #include "ui/main/web_content.h"
 
+#include <cctype>
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -28,6 +30,11 @@ std::string ActivityPageUrl(const std::string& activityUrl, const std::string& a
 std::string CommunityName(const std::string& linkKey) {
   const std::string prefix = kForumPrefix;
   return linkKey.rfind(prefix, 0) == 0 ? linkKey.substr(prefix.size()) : linkKey;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 bool OpenInSystemBrowser(const std::string& url) {
@@ -69,8 +76,10 @@ void WebContent::RebuildLinkBar() {
   linkBar_->RemoveAll();
   for (const MenuEntry& entry : context_.ui.menuEntries) {
     auto button = std::make_unique<kit::Button>();
+    // A screen reader names the link by its community ("STRING_A11Y_LINK_FORUM").
     button->ApplyAttributes({{"width", "auto"}, {"height", "auto"}, {"valign", "center"},
-                             {"cursor", "hand"}, {"dataid", entry.linkKey}});
+                             {"cursor", "hand"}, {"dataid", entry.linkKey},
+                             {"accessible_name", "STRING_A11Y_LINK_" + UpperCase(CommunityName(entry.linkKey))}});
     button->SetBkImage(entry.normalImage);
     button->SetHotImage(kit::ImageRef::Parse(entry.hotImage), true);
     if (!entry.tooltip.empty()) button->SetToolTip(kit::Resources::Instance().Text(entry.tooltip));

@@ -38,7 +38,7 @@ QRect ShownArea(const QScreen& screen) {
 
 JourneyOptions OptionsFromEnvironment() {
   return {Env("VHT_JOURNEY_SHOTS"), Env("VHT_JOURNEY_PREFIX"), Env("VHT_JOURNEY_BETWEEN"),
-          Env("VHT_JOURNEY_GAME_OUTPUT")};
+          Env("VHT_JOURNEY_GAME_OUTPUT"), Env("VHT_JOURNEY_KEYBOARD") == "1"};
 }
 
 Journey::Journey(JourneyOptions options, std::vector<Step> steps)
@@ -61,6 +61,7 @@ void Journey::Poll() {
   }
   if (!step.ready()) {
     readySinceMs_ = -1;
+    if (step.nudge) step.nudge();
     if (TickDelta(stepStartMs_, now) > step.timeoutSeconds * 1000LL) {
       Fail("step \"" + step.name + "\" did not come within " +
            std::to_string(step.timeoutSeconds) + " s");

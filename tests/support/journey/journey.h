@@ -9,7 +9,8 @@
 // is: VHT_JOURNEY_SHOTS (folder for the PNGs; required), VHT_JOURNEY_PREFIX (file-name
 // prefix, e.g. "en_100"), VHT_JOURNEY_BETWEEN (a script run after the install, e.g. one
 // that publishes the next release), VHT_JOURNEY_GAME_OUTPUT (the file the launcher's
-// standard output goes to; the game's answers are awaited there).
+// standard output goes to; the game's answers are awaited there), VHT_JOURNEY_KEYBOARD
+// ("1": the player uses Tab and Enter only, and plays the first install).
 #pragma once
 
 #include <QObject>
@@ -28,6 +29,7 @@ struct JourneyOptions {
   std::string prefix;
   std::string betweenScript;
   std::string gameOutput;
+  bool keyboardOnly = false;
 };
 // Empty shotsFolder when the journey is not asked for.
 JourneyOptions OptionsFromEnvironment();
@@ -41,9 +43,12 @@ struct Step {
   // How long the condition must hold before the grab: a window just shown needs a
   // moment until the X server shows it.
   int settleMs = 0;
+  // Each poll while the condition does not hold yet (a key press that moves towards it);
+  // may be empty.
+  std::function<void()> nudge;
 };
 
-// The journey's steps, in order.
+// The journey's steps, in order: with the pointer, or with Tab and Enter only.
 std::vector<Step> PlayerJourney(const JourneyOptions& options);
 
 // What the launcher shows that no step of the journey expects (an open message box:

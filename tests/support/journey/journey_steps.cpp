@@ -67,6 +67,26 @@ void Click(const char* className, const char* control) {
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, found->Rect().center());
 }
 
+// A key as the keyboard gives it: to the widget with the keyboard focus.
+void PressKey(Qt::Key key) {
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) target = QApplication::activeWindow();
+  if (target != nullptr) QTest::keyClick(target, key);
+}
+
+// The control wears the focus ring of its window, which has the keyboard.
+bool HasVisibleFocus(const char* className, const char* control) {
+  kit::Window* window = ShownWindow(className);
+  kit::Control* found = window == nullptr ? nullptr : window->FindControl(control);
+  return found != nullptr && window->isActiveWindow() && window->IsFocusVisible(found);
+}
+
+// Tab until the control has the focus, then Enter.
+Step TabToAndEnter(const std::string& name, const char* className, const char* control) {
+  return {name, [className, control] { return HasVisibleFocus(className, control); },
+          [] { PressKey(Qt::Key_Return); }, 30, true, 300, [] { PressKey(Qt::Key_Tab); }};
+}
+
 kit::TabBox* AssetPanel() {
   kit::Window* main = ShownWindow(kMainClass);
   return main == nullptr ? nullptr : main->Find<kit::TabBox>("tab_assets");
@@ -147,7 +167,32 @@ std::string Situation() {
          ", pre-download state " + StateText(view->preDownload);
 }
 
+bool GameRunning() {
+  kit::Window* main = OpenWindow(kMainClass);
+  return main != nullptr && (!main->isVisible() || main->isMinimized());
+}
+
+bool GameAnswered(const std::string& output) { return output.empty() || FileContains(output, "pre-download speed"); }
+
+// The first install and the game's start with Tab and Enter only.
+std::vector<Step> KeyboardJourney(const JourneyOptions& options) {
+  return {
+      {"first_start", [] { return AssetPage() == kPageSetup && IsClickable(kMainClass, "btn_set_path"); },
+       nullptr, 120, true, 400},
+      TabToAndEnter("install_focused", kMainClass, "btn_set_path"),
+      {"install_path", [] { return IsClickable(kInstallPathClass, "btn_ok"); }, nullptr, 60, true, 400},
+      TabToAndEnter("install_ok_focused", kInstallPathClass, "btn_ok"),
+      {"installing", Downloading, nullptr, 120},
+      {"installed", [] { return AssetPage() == kPageNone && IsClickable(kMainClass, "btn_game"); }, nullptr, 300},
+      TabToAndEnter("game_focused", kMainClass, "btn_game"),
+      {"game_running", GameRunning, nullptr, 300},
+      {"game_answered", [output = options.gameOutput] { return GameAnswered(output); }, ExitThroughTray, 60,
+       false},
+  };
+}
+
 std::vector<Step> PlayerJourney(const JourneyOptions& options) {
+  if (options.keyboardOnly) return KeyboardJourney(options);
   return {
       {"first_start",
        [] { return AssetPage() == kPageSetup && IsClickable(kMainClass, "btn_set_path"); },
@@ -164,17 +209,9 @@ std::vector<Step> PlayerJourney(const JourneyOptions& options) {
        300},
       {"updating", Downloading, nullptr, 120},
       // Hidden to the tray, or minimised where the desktop has no tray.
-      {"game_running",
-       [] {
-         kit::Window* main = OpenWindow(kMainClass);
-         return main != nullptr && (!main->isVisible() || main->isMinimized());
-       },
-       nullptr, 300},
-      {"game_answered",
-       [output = options.gameOutput] {
-         return output.empty() || FileContains(output, "pre-download speed");
-       },
-       ExitThroughTray, 60, false},
+      {"game_running", GameRunning, nullptr, 300},
+      {"game_answered", [output = options.gameOutput] { return GameAnswered(output); }, ExitThroughTray, 60,
+       false},
   };
 }
 
