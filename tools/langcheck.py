@@ -21,7 +21,10 @@ LANGUAGE_CODES = ["en", "zh_CN", "ja", "ko", "zh_TW", "vi", "fr", "id", "it", "e
 
 # Texts that stay as in English in every language: the game's name, and the unit label of the
 # speed fields, which must match the "KB"/"M"/"G" and "/S" the launcher prints next to it.
-KEPT_AS_ENGLISH = {"STRING_GAME_TITLE", "STRING_DOWNLOAD_LIMIT_SPEED_RANGE"}
+# Texts that may read as in English: the title, a range of numbers, and the link bar's
+# loanwords ("Forum", "Chat", "Videos" are the words of several languages too).
+KEPT_AS_ENGLISH = {"STRING_GAME_TITLE", "STRING_DOWNLOAD_LIMIT_SPEED_RANGE", "STRING_A11Y_LINK_FORUM",
+                   "STRING_A11Y_LINK_CHAT", "STRING_A11Y_LINK_VIDEO"}
 # Language names are written in the language itself, identically in every file.
 LANGUAGE_NAME_PREFIX = "STRING_LANG_"
 

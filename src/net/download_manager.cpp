@@ -15,11 +15,6 @@ constexpr int kMostTransfers = 64;
 
 }  // namespace
 
-DownloadManager& DownloadManager::Instance() {
-  static DownloadManager instance;
-  return instance;
-}
-
 DownloadManager::DownloadManager() : reporter_(*this) {}
 
 DownloadManager::~DownloadManager() {

@@ -32,9 +32,6 @@ namespace vht::net {
 
 class DownloadManager {
  public:
-  // The launcher's instance, made on first use (thread-safe).
-  static DownloadManager& Instance();
-
   DownloadManager();
   ~DownloadManager();
   DownloadManager(const DownloadManager&) = delete;
@@ -140,7 +137,6 @@ class DownloadManager {
   // Files (file_transfers.cpp).
   bool ClaimTarget(const std::string& localPath);
   void FinishEmptyFile(const FileRequest& request);
-  void QueueRanges(FileJob& file);
   void OnRangeComplete(DownloadTask& range);
   void StartCheck(FileJob& file, const AttemptPosition& at);
   void CollectCheckResults();

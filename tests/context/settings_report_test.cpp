@@ -30,18 +30,29 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   dir.Write("save/EnvConfig.json", R"({"downloadLimit": true, "downloadSpeed": 2048})");
   LauncherContext context(dir.path(), dir.path());
   context.Initialize();
-  net::DownloadManager& downloads = net::DownloadManager::Instance();
+  net::DownloadManager downloads;
   ConnectSettingsToTransfers(context, downloads);
   WindowMessageObserver observer(context);
   WorkerThread worker(kWorkerThread, [&] { downloads.Init(MakeNetEnvironment(context, observer)); },
                       [&] { downloads.Shutdown(); });
   ASSERT_TRUE(worker.Start());
 
+  // The limits reach the transfers when connected and whenever one changes: five
+  // transfers share 1020 bytes per KB.
+  int64_t cap = 0;
+  OnWorker([&] { cap = downloads.CurrentSpeedLimit(); });
+  EXPECT_EQ(cap, 2048 * 204);
+
   UserSettings edited = context.SettingsSnapshot();
   edited.predlcSpeed = 300;  // the pre-download limit stays off: reported as 0
   edited.closeToHide = true;
+  edited.downloadSpeed = 1024;
   context.ApplySettings(edited);
-  OnWorker([&] { downloads.SendNextQueuedReport(); });
+  OnWorker([&] {
+    downloads.SendNextQueuedReport();
+    cap = downloads.CurrentSpeedLimit();
+  });
+  EXPECT_EQ(cap, 1024 * 204);
 
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -51,7 +62,7 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   EXPECT_EQ(doc["log_type"], "qbrolepcstartersetting");
   EXPECT_EQ(doc["close_set"], "1");
   EXPECT_FALSE(doc.isMember("if_autostart"));
-  EXPECT_EQ(doc["install_speed_limit"], "2048");
+  EXPECT_EQ(doc["install_speed_limit"], "1024");
   EXPECT_EQ(doc["pre_install_speed_limit"], "0");
 
   context.ApplySettings(context.SettingsSnapshot());  // nothing changed: nothing reported

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "context/launcher_context.h"
 #include "context/window_messages.h"
@@ -107,6 +109,8 @@ bool Downloading() {
   return bar != nullptr && bar->Value() > 0;
 }
 
+std::string InstalledGameVersion() { return LauncherContext::Instance().Pipeline()->fields.localGameVersion; }
+
 bool FileContains(const std::string& path, const char* text) {
   QFile file(QString::fromStdString(path));
   return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
@@ -193,6 +197,9 @@ std::vector<Step> KeyboardJourney(const JourneyOptions& options) {
 
 std::vector<Step> PlayerJourney(const JourneyOptions& options) {
   if (options.keyboardOnly) return KeyboardJourney(options);
+  // A patch update of a few kilobytes can come and go between two looks at the window:
+  // the update counts as seen once the installed version moved on from the one before.
+  auto versionBefore = std::make_shared<std::string>();
   return {
       {"first_start",
        [] { return AssetPage() == kPageSetup && IsClickable(kMainClass, "btn_set_path"); },
@@ -202,12 +209,14 @@ std::vector<Step> PlayerJourney(const JourneyOptions& options) {
       {"installing", Downloading, nullptr, 120},
       {"installed",
        [] { return AssetPage() == kPageNone && IsClickable(kMainClass, "btn_game"); },
-       [script = options.betweenScript] {
+       [script = options.betweenScript, versionBefore] {
+         *versionBefore = InstalledGameVersion();
          RunScript(script);
          Click(kMainClass, "btn_game");
        },
        300},
-      {"updating", Downloading, nullptr, 120},
+      {"updating", [versionBefore] { return Downloading() || InstalledGameVersion() != *versionBefore; }, nullptr,
+       120},
       // Hidden to the tray, or minimised where the desktop has no tray.
       {"game_running", GameRunning, nullptr, 300},
       {"game_answered", [output = options.gameOutput] { return GameAnswered(output); }, ExitThroughTray, 60,
