@@ -45,7 +45,7 @@ struct Step {
   int settleMs = 0;
   // Each poll while the condition does not hold yet (a key press that moves towards it);
   // may be empty.
-  std::function<void()> nudge;
+  std::function<void()> nudge = nullptr;
 };
 
 // The journey's steps, in order: with the pointer, or with Tab and Enter only.
