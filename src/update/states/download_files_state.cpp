@@ -109,7 +109,7 @@ void DownloadFilesState::QueueDownloads() {
   signed_.Start(p.context().Environment(), AcceptedRecordPath(p.context(), GetStage()), updateFolder);
   const QueuedFiles queued =
       QueueFilesToFetch(p, GetStage(), update, patchList, target, [&](const std::string& path, const FileToFetch& file) {
-        if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), update.at(path))) return true;
+        if (!file.isPatch && IsGame() && IsInPlace(JoinPath(game, path), file.wanted)) return true;
         if (takeOver && TakeOverPreDownloaded(preDownloaded, updateFolder, file.name, file.wanted.md5, checkDigest) &&
             signed_.KeepsTakenOver(path, file)) {
           return true;
