@@ -288,11 +288,11 @@ const Json::Value* FindNode(const Json::Value& node, const std::string& role, co
   return nullptr;
 }
 
-// Every node below `node` with `role`.
-void CollectRole(const Json::Value& node, const std::string& role, std::vector<const Json::Value*>* out) {
+// Every visible node below `node` with `role`.
+void CollectVisible(const Json::Value& node, const std::string& role, std::vector<const Json::Value*>* out) {
   for (const Json::Value& child : node["children"]) {
-    if (child["role"].asString() == role) out->push_back(&child);
-    CollectRole(child, role, out);
+    if (child["role"].asString() == role && HasState(child, "visible")) out->push_back(&child);
+    CollectVisible(child, role, out);
   }
 }
 
@@ -380,11 +380,6 @@ TEST_P(LauncherAccessibilityTest, AScreenReaderReadsAndPressesTheWindows) {
   std::map<std::string, std::string> text = LanguageFile(c.language);
   ASSERT_TRUE(Publish(1, 0)) << dir.Read("publish.log");
   ASSERT_NO_FATAL_FAILURE(MakeLauncherFolder(c));
-  // Slow enough for the probe to read the install's progress more than once.
-  Json::Value stored;
-  ASSERT_TRUE(ReadJsonFile(home + "/save/" + kUserSettingsFile, &stored));
-  stored["downloadSpeed"] = 200;
-  ASSERT_TRUE(WriteJsonFile(home + "/save/" + kUserSettingsFile, stored));
   SetRunEnvironment(c);
   launcher = test::SpawnProgram({home + "/launcher"}, dir / "out.txt", dir / "err.txt");
   ASSERT_GT(launcher, 0);
@@ -423,22 +418,42 @@ TEST_P(LauncherAccessibilityTest, AScreenReaderReadsAndPressesTheWindows) {
   EXPECT_NE(FindNode(seen[install], "push button", text["STRING_A11Y_CLOSE"]), nullptr);
   ASSERT_TRUE(Press(install, text["STRING_INSTALL_INSTALL"]));
 
-  // The install: the shown progress bar's value rises until the game button says start.
-  std::vector<double> values;
+  // The install: the shown progress bar's value rises in each step until the game button
+  // says start. The steps are the check before the download, the download (its pause
+  // button shown) and the apply after it, which fills the same bar again. A look is read
+  // node by node, so the one that sees the pause button come or go may mix two steps.
+  enum Step { kCheck, kDownload, kApply };
+  std::map<Step, std::vector<double>> values;
+  Step step = kCheck;
+  bool pauseWasShown = false;
   const Json::Value* start = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     seen = Windows();
+    std::vector<const Json::Value*> buttons;
+    CollectVisible(seen[main], "push button", &buttons);
+    const bool pauseShown = std::any_of(buttons.begin(), buttons.end(), [&](const Json::Value* button) {
+      return (*button)["name"].asString() == text["STRING_A11Y_PAUSE"];
+    });
+    const bool stepChanged = pauseShown != pauseWasShown;
+    pauseWasShown = pauseShown;
+    if (pauseShown) {
+      step = kDownload;
+    } else if (step == kDownload) {
+      step = kApply;
+    }
     std::vector<const Json::Value*> bars;
-    CollectRole(seen[main], "progress bar", &bars);
+    CollectVisible(seen[main], "progress bar", &bars);
     for (const Json::Value* bar : bars) {
-      if (HasState(*bar, "visible") && (*bar)["value"].asDouble() > 0) values.push_back((*bar)["value"].asDouble());
+      if (!stepChanged && (*bar)["value"].asDouble() > 0) values[step].push_back((*bar)["value"].asDouble());
     }
     start = FindNode(seen[main], "push button", text["STRING_START_GAME"]);
     return start != nullptr && HasState(*start, "enabled");
   })) << dir.Read("err.txt");
-  ASSERT_GE(values.size(), 2u) << "the install was over before the probe could read it twice";
-  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
-  EXPECT_LT(values.front(), values.back());
+  ASSERT_GE(values[kDownload].size(), 2u) << "the download was over before the probe could read it twice";
+  EXPECT_LT(values[kDownload].front(), values[kDownload].back());
+  for (const auto& [readStep, read] : values) {
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end())) << "step " << readStep << ": " << testing::PrintToString(read);
+  }
 
   // The game button pressed through its action starts the game, as a click does.
   ASSERT_TRUE(Press(main, text["STRING_START_GAME"]));
