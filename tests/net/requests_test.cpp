@@ -55,6 +55,21 @@ class RequestsTest : public ::testing::Test {
     ASSERT_TRUE(servers.Start(&error)) << error;
     servers.Publish("version_map.txt", R"({"list": {"a": {"md5": "x", "size": 1},}, "version": "1_2_3"})");
   }
+
+  // The fault server's address for each mode in turn; a refused port when there is none.
+  std::vector<std::string> BasesFor(const std::vector<std::string>& modes) {
+    std::vector<std::string> bases;
+    for (const std::string& mode : modes) bases.push_back(servers.faults.Url(mode));
+    if (bases.empty()) bases.push_back("http://127.0.0.1:1/");
+    return bases;
+  }
+
+  void ExpectRequestCounts(const std::vector<std::string>& modes, const std::vector<size_t>& requests) {
+    for (size_t i = 0; i < modes.size(); ++i) {
+      EXPECT_EQ(servers.faults.CountRequests(modes[i]), requests[i]) << modes[i];
+    }
+  }
+
   Servers servers;
   test::TempDir dir;
 };
@@ -76,10 +91,7 @@ TEST_F(RequestsTest, MemoryRequestsWalkBaseUrlsThreeAttemptsEach) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManagerHarness h(dir);
-    std::vector<std::string> bases;
-    for (const std::string& mode : c.modes) bases.push_back(servers.faults.Url(mode));
-    if (bases.empty()) bases.push_back("http://127.0.0.1:1/");
-    h.bases = bases;
+    h.bases = BasesFor(c.modes);
     MemoryAnswer answer;
     EXPECT_TRUE(h.manager.DownloadMemory(h.bases, "version_map.txt", "", Capture(&answer), 7));
     EXPECT_EQ(answer.calls, 1);
@@ -87,9 +99,7 @@ TEST_F(RequestsTest, MemoryRequestsWalkBaseUrlsThreeAttemptsEach) {
     EXPECT_EQ(answer.code, c.code);
     EXPECT_EQ(answer.message, c.message);
     EXPECT_EQ(answer.url, "version_map.txt/");
-    for (size_t i = 0; i < c.modes.size(); ++i) {
-      EXPECT_EQ(servers.faults.CountRequests(c.modes[i]), c.requests[i]) << c.modes[i];
-    }
+    ExpectRequestCounts(c.modes, c.requests);
     if (c.code == 0) {
       EXPECT_NE(answer.data.find("\"1_2_3\""), std::string::npos);
     }
@@ -182,19 +192,14 @@ TEST_F(RequestsTest, ProbeStopsAtTheFirstNotFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManagerHarness h(dir);
-    std::vector<std::string> bases;
-    for (const std::string& mode : c.modes) bases.push_back(servers.faults.Url(mode));
-    if (bases.empty()) bases.push_back("http://127.0.0.1:1/");
-    h.bases = bases;
+    h.bases = BasesFor(c.modes);
     ProbeAnswer answer;
     EXPECT_TRUE(h.manager.ProbeFile(h.bases, "version_map.txt", "", Capture(&answer), 1));
     EXPECT_EQ(answer.calls, 1);
     EXPECT_EQ(answer.code, c.code);
     EXPECT_EQ(answer.found, c.found);
     EXPECT_EQ(answer.message, c.message);
-    for (size_t i = 0; i < c.modes.size(); ++i) {
-      EXPECT_EQ(servers.faults.CountRequests(c.modes[i]), c.requests[i]) << c.modes[i];
-    }
+    ExpectRequestCounts(c.modes, c.requests);
   }
   for (const auto& r : servers.faults.Requests()) EXPECT_EQ(r.range, "bytes=0-0");
 }

@@ -12,12 +12,9 @@
 #include "base/thread_registry.h"
 #include "context/launcher_context.h"
 #include "kit/button.h"
-#include "kit/embedded_pack.h"
 #include "kit/kit_fixture.h"
-#include "kit/resources.h"
-#include "kit/skin_pack.h"
-#include "kit/ui_thread.h"
 #include "ui/dialogs/box_prompter.h"
+#include "ui/box_owner_fixture.h"
 #include "ui/dialogs/box_requests.h"
 #include "ui/dialogs/msg_box.h"
 #include "ui/dialogs/options_box.h"
@@ -31,26 +28,15 @@ using kit::test::FindOpenWindow;
 using kit::test::OwnerWindow;
 
 
-class BoxesTest : public ::testing::Test {
+class BoxesTest : public fixture::BoxOwnerTest {
  protected:
   void SetUp() override {
-    kit::test::App();
     kit::SetTextAntiAlias(true);
-    ASSERT_NE(kit::LoadSkinResources({"/nonexistent", "/nonexistent", kit::EmbeddedResourcePack()}),
-              kit::PackSource::kNone);
-    ASSERT_TRUE(kit::Resources::Instance().Start("resources/", "themes/default", "en"));
-    ui_ = std::make_unique<kit::UiThread>();
-    owner = new OwnerWindow();
-    ASSERT_TRUE(owner->Create(nullptr, "owner"));
-    owner->show();
-    SetBoxMainWindow(owner);
+    BoxOwnerTest::SetUp();
   }
   void TearDown() override {
-    SetBoxMainWindow(nullptr);
     SetMessageBoxHooks(nullptr, nullptr);
-    for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
-    Drain();
-    ui_.reset();
+    BoxOwnerTest::TearDown();
   }
   // Records the answers; checks that they come on the UI thread after the box closed.
   BoxCompletion Record() {
@@ -60,8 +46,6 @@ class BoxesTest : public ::testing::Test {
       answers.push_back(answer);
     };
   }
-  std::unique_ptr<kit::UiThread> ui_;
-  OwnerWindow* owner = nullptr;
   std::vector<int> answers;
 };
 

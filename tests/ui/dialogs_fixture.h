@@ -22,17 +22,13 @@
 #include "kit/button.h"
 #include "kit/combo.h"
 #include "kit/edit.h"
-#include "kit/embedded_pack.h"
 #include "kit/kit_fixture.h"
 #include "kit/list_box.h"
-#include "kit/resources.h"
-#include "kit/skin_pack.h"
-#include "kit/ui_thread.h"
 #include "platform/disk_space.h"
 #include "support/fixed_space_env.h"
 #include "support/temp_dir.h"
+#include "ui/box_owner_fixture.h"
 #include "ui/dialogs/box_prompter.h"
-#include "ui/dialogs/box_requests.h"
 #include "ui/dialogs/msg_box.h"
 #include "ui/settings/setting_form.h"
 #include "ui/setup/setup_path_form.h"
@@ -42,36 +38,22 @@ namespace vht::ui::fixture {
 using kit::test::Click;
 using kit::test::Drain;
 using kit::test::FindOpenWindow;
-using kit::test::OwnerWindow;
 
 inline QString LabelText(kit::Window* window, const char* name) {
   auto* label = window->Find<kit::Label>(name);
   return label ? label->Text() : QStringLiteral("<missing %1>").arg(name);
 }
 
-class DialogsTest : public ::testing::Test {
+class DialogsTest : public BoxOwnerTest {
  protected:
   void SetUp() override {
-    kit::test::App();
-    ASSERT_NE(kit::LoadSkinResources({"/nonexistent", "/nonexistent", kit::EmbeddedResourcePack()}),
-              kit::PackSource::kNone);
-    ASSERT_TRUE(kit::Resources::Instance().Start("resources/", "themes/default", "en"));
-    ui_ = std::make_unique<kit::UiThread>();
+    BoxOwnerTest::SetUp();
+    if (HasFatalFailure()) return;
     env.freeBytes = int64_t{20} << 30;
     dir.Write("save/EnvConfig.json", R"({"gamePath": ")" + (dir / "game") + R"(", "languageType": 0})");
     context.Initialize();
     context.SetMainWindow([this](uint32_t message, uint64_t, int64_t) { mainMessages.push_back(message); });
     context.SetPrompter(&prompter);
-    owner = new OwnerWindow();
-    ASSERT_TRUE(owner->Create(nullptr, "owner"));
-    owner->show();
-    SetBoxMainWindow(owner);
-  }
-  void TearDown() override {
-    SetBoxMainWindow(nullptr);
-    for (kit::Window* window : kit::Window::OpenWindows()) window->Close();
-    Drain();
-    ui_.reset();
   }
 
   SettingForm* OpenSettings() {
@@ -107,13 +89,9 @@ class DialogsTest : public ::testing::Test {
   ScopedEnvOverride useEnv{&env};
   LauncherContext context{dir.path(), dir.path()};
   BoxPrompter prompter;
-  OwnerWindow* owner = nullptr;
   std::vector<uint32_t> mainMessages;
   std::vector<bool> settingAnswers;
   std::vector<int> setupAnswers;
-
- private:
-  std::unique_ptr<kit::UiThread> ui_;
 };
 
 inline void FinishScroll(kit::ListBox* pages) {
