@@ -14,7 +14,7 @@
 #include "net/resume_record.h"
 #include "support/temp_dir.h"
 #include "update/states/download_files_state.h"
-#include "update/states/pre_download_state.h"
+#include "update/states/pre_download_releases.h"
 
 namespace vht {
 namespace {

@@ -8,7 +8,7 @@
 #include "net/resume_record.h"
 #include "update/content_tree.h"
 #include "update/pipeline.h"
-#include "update/states/pre_download_state.h"
+#include "update/states/pre_download_releases.h"
 #include "update/states/request_patch_state.h"
 #include "update/version_records.h"
 

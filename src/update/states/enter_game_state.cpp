@@ -13,7 +13,7 @@
 #include "update/gate.h"
 #include "update/installed_versions.h"
 #include "update/pipeline.h"
-#include "update/states/pre_download_state.h"
+#include "update/states/pre_download_releases.h"
 #include "update/states/request_patch_state.h"
 #include "update/version_records.h"
 

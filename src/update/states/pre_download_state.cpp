@@ -1,7 +1,6 @@
 #include "update/states/pre_download_state.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "base/file_util.h"
 #include "base/thread_registry.h"
@@ -13,6 +12,7 @@
 #include "update/content_tree.h"
 #include "update/gate.h"
 #include "update/pipeline.h"
+#include "update/states/pre_download_releases.h"
 #include "update/states/request_patch_state.h"
 #include "update/version_records.h"
 
@@ -38,32 +38,12 @@ std::string VersionRefusal(int32_t comparison) {
 
 bool IsLanguageKey(const std::string& text) { return text.starts_with("STRING_"); }
 
-std::string ReleaseFolderOf(const LauncherContext& context, const std::string& version) {
-  return JoinPath(context.PreDownloadFolder(), version);
-}
-
 // The game hears the pre-download's status; delivered on the worker, as every message to
 // the game's windows is.
 void TellGame(LauncherContext& context, int32_t status) {
   PostTask(kWorkerThread, [&windows = context.gameWindows, status] {
     windows.PostToGameWindows(kMsgPreDownloadState, 0, status);
   });
-}
-
-bool UsesPatches(Pipeline& pipeline) {
-  return pipeline.context().worker.remote.patchOption > 0 &&
-         !pipeline.records()[kPreDownloadPatchRecord].empty();
-}
-
-// The next release's files that differ from the installed game's, in `update`.
-bool DiffWithInstalledGame(Pipeline& pipeline, const VersionMap& release, VersionMap* update) {
-  update->clear();
-  VersionMap installed;
-  const std::string game = pipeline.context().SettingsSnapshot().gamePath;
-  if (!LoadVersionMap(JoinPath(game, kGameMapFile), &installed, nullptr)) return false;
-  std::vector<std::string> deletions;
-  DiffVersionMaps(installed, release, update, &deletions);
-  return true;
 }
 
 }  // namespace
@@ -89,7 +69,7 @@ void PreDownloadState::Fail(int32_t code, std::string text, std::string detail) 
 }
 
 std::string PreDownloadState::ReleaseFolder() const {
-  return ReleaseFolderOf(pipeline().context(), pipeline().context().worker.preDownload.version);
+  return PreDownloadReleaseFolder(pipeline().context(), pipeline().context().worker.preDownload.version);
 }
 
 int64_t PreDownloadState::MillisUntilNextTick() const {
@@ -215,7 +195,7 @@ void PreDownloadState::OnRecordLoaded(int32_t code, const std::string& url, std:
   const TrustVerdict verdict =
       code < 0 ? TrustVerdict{kTrustRecordMissing, "Release record not served:" + message, url}
                : AcceptRecordFor(context, Stage::kGame, data, release,
-                                 JoinPath(ReleaseFolderOf(context, version), kReleaseRecordFile));
+                                 JoinPath(PreDownloadReleaseFolder(context, version), kReleaseRecordFile));
   if (!verdict.ok()) return Fail(verdict.code, verdict.text, verdict.detail);
   CompareWithGame(version, map);
 }
@@ -254,7 +234,7 @@ void PreDownloadState::StartJobs() {
   result = 0;
   downloads.ResetSpeedStats();
   const VersionMap& update = p.records()[kUpdatePreDownloadRecord];
-  const VersionMap* patches = UsesPatches(p) ? &p.records()[kPreDownloadPatchRecord] : nullptr;
+  const VersionMap* patches = PreDownloadPatches(p);
   const FetchTarget target{contentUrls_, ReleaseFolder(), kRequestId, p.PreDownloadFileRoute(),
                            p.PreDownloadSpeedRoute()};
   // Counted before queuing: a file may finish inside the call.
@@ -342,70 +322,6 @@ void PreDownloadState::Exit(State* /*next*/) {
   step_ = kEnded;
   remaining_ = 0;
   result = 0;
-}
-
-int32_t PreDownloadFinished(Pipeline& pipeline) {
-  const PreDownloadFields& fields = pipeline.context().worker.preDownload;
-  if (fields.version.empty()) return -1;
-  const auto& names = fields.versions;
-  if (std::find(names.begin(), names.end(), fields.version) == names.end()) return 1;
-  VersionMap& complete = pipeline.records()[kLocalPreDownloadRecord];
-  complete.clear();
-  const std::string map = JoinPath(ReleaseFolderOf(pipeline.context(), fields.version), kPreDownloadMapFile);
-  if (LoadVersionMap(map, &complete, nullptr) && VersionOf(complete) == fields.version) return 0;
-  return 1;
-}
-
-int32_t CleanPreDownloadFolders(LauncherContext& context) {
-  std::vector<std::string>& names = context.worker.preDownload.versions;
-  const std::string& installed = context.worker.localGameVersion;
-  if (names.empty()) return 0;
-  if (installed.empty()) return -1;
-  if (!IsGameVersion(installed)) return -2;
-  std::vector<std::string> kept;
-  for (const std::string& name : names) {
-    if (!IsGameVersion(name)) continue;
-    if (CompareGameVersions(name, installed, "") == 1) {
-      kept.push_back(name);
-    } else {
-      std::error_code ignored;
-      std::filesystem::remove_all(ReleaseFolderOf(context, name), ignored);
-    }
-  }
-  names = kept;
-  return static_cast<int32_t>(kept.size());
-}
-
-bool PreDownloadTempMapExists(const std::string& preDownloadFolder, const std::string& version) {
-  return !version.empty() && FileExists(JoinPath(JoinPath(preDownloadFolder, version), kTempPreDownloadMapFile));
-}
-
-void PreDownloadDecision(Pipeline& pipeline) {
-  const int32_t finished = PreDownloadFinished(pipeline);
-  if (finished < 0) return ShowPreDownloadPage(pipeline, kPreDownloadPageNone, 0);
-  if (finished == 0) return ShowPreDownloadPage(pipeline, kPreDownloadPageFinished, 0);
-  PreDownloadFields& fields = pipeline.context().worker.preDownload;
-  if (fields.requested) return pipeline.StartPreDownload(std::make_unique<PreDownloadState>(pipeline));
-  VersionMap& update = pipeline.records()[kUpdatePreDownloadRecord];
-  if (!DiffWithInstalledGame(pipeline, pipeline.records()[kRemotePreDownloadRecord], &update)) {
-    return ShowPreDownloadPage(pipeline, kPreDownloadPageNone, 0);
-  }
-  if (update.empty()) return ShowPreDownloadPage(pipeline, kPreDownloadPageFinished, 0);
-  const VersionMap* patches = UsesPatches(pipeline) ? &pipeline.records()[kPreDownloadPatchRecord] : nullptr;
-  fields.size = 0;
-  for (const auto& [path, entry] : update) {
-    fields.size += ChooseFileToFetch(pipeline, Stage::kGame, path, entry, patches).wanted.size;
-  }
-  ShowPreDownloadPage(pipeline, kPreDownloadPageOffer, 0);
-}
-
-void ShowPreDownloadPage(Pipeline& pipeline, int32_t page, int32_t code) {
-  LauncherContext& context = pipeline.context();
-  PreDownloadFields& fields = context.worker.preDownload;
-  if (page >= kPreDownloadPageNone && page <= kPreDownloadPageFinished) fields.page = page;
-  fields.pageCode = code;
-  fields.started = PreDownloadTempMapExists(context.PreDownloadFolder(), fields.version);
-  context.PostToMainWindow(kMsgPreDownloadStage, static_cast<uint64_t>(page), code);
 }
 
 }  // namespace vht

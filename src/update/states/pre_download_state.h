@@ -3,9 +3,7 @@
 // chain and at the pre-download speed limit. It learns the release's addresses from
 // the gate, compares its map with the installed game, fetches a patch from the
 // installed version where the release's patch list has one and the file whole
-// otherwise, and tells the panel and the game how far it is. Also the bookkeeping of
-// the release folders and the decision the idle chain takes about the next release.
-// Worker thread; the driver owns the state and ends it when it finished.
+// otherwise, and tells the panel and the game how far it is. Worker thread; the driver owns the state and ends it when it finished.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +14,6 @@
 #include "update/state.h"
 
 namespace vht {
-
-class LauncherContext;
 
 class PreDownloadState : public State {
  public:
@@ -80,22 +76,5 @@ class PreDownloadState : public State {
   bool recordAsked_ = false;
   SignedDownloads signed_;
 };
-
-// The pipeline's questions about the next release.
-// -1 no next release known; 0 its folder holds the complete pre-download; 1 otherwise.
-int32_t PreDownloadFinished(Pipeline& pipeline);
-// Deletes the folders of releases not newer than the installed game; returns the
-// number of folders kept, 0 without any, -1 without an installed game, -2 when the
-// installed version is not a game version. Names that are not game versions leave the
-// list but keep their folders.
-int32_t CleanPreDownloadFolders(LauncherContext& context);
-// An unfinished pre-download of `version` exists below `preDownloadFolder`.
-bool PreDownloadTempMapExists(const std::string& preDownloadFolder, const std::string& version);
-// The end of the idle chain: offer the next release, resume the pre-download the
-// player asked for, or say that it is complete.
-void PreDownloadDecision(Pipeline& pipeline);
-// Selects the panel's page (`page` -1 keeps it) with `code`, and remembers both for the
-// published view.
-void ShowPreDownloadPage(Pipeline& pipeline, int32_t page, int32_t code);
 
 }  // namespace vht
