@@ -122,25 +122,37 @@ EasyHandle RequestClient::NewRequestHandle(const std::string& url,
 bool RequestClient::DownloadMemory(const BaseUrlWalk& walk, const std::string& remotePath,
                                    const std::string& postBody,
                                    const MemoryLoadedCallback& onLoaded, int32_t requestId) {
-  const std::string name = JoinUrl(remotePath, postBody);
-  if (auto refused = Refusal(walk, remotePath, "DownloadMemory")) {
-    if (onLoaded) onLoaded(requestId, refused->code, name, std::string_view(), refused->message);
+  const MemoryFetch fetch{"DownloadMemory", JoinUrl(remotePath, postBody), kMaxMemoryAnswer, true};
+  return FetchToMemory(walk, remotePath, postBody, fetch, onLoaded, requestId);
+}
+
+bool RequestClient::DownloadBytes(const BaseUrlWalk& walk, const std::string& remotePath, size_t maxBytes,
+                                  const MemoryLoadedCallback& onLoaded, int32_t requestId) {
+  const MemoryFetch fetch{"DownloadBytes", remotePath, maxBytes, false};
+  return FetchToMemory(walk, remotePath, "", fetch, onLoaded, requestId);
+}
+
+bool RequestClient::FetchToMemory(const BaseUrlWalk& walk, const std::string& remotePath,
+                                  const std::string& postBody, const MemoryFetch& fetch,
+                                  const MemoryLoadedCallback& onLoaded, int32_t requestId) {
+  if (auto refused = Refusal(walk, remotePath, fetch.operation)) {
+    if (onLoaded) onLoaded(requestId, refused->code, fetch.name, std::string_view(), refused->message);
     return !walk.urls.empty();
   }
-  MemoryBuffer buffer{&running_, {}};
+  MemoryBuffer buffer{&running_, {}, fetch.limit};
   auto prepare = [&buffer](CURL* h) {
     buffer.data.clear();
     // An announced length above the limit fails before the body comes.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxMemoryAnswer));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(buffer.limit));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendWhileRunning);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &buffer);
   };
-  auto answered = [&buffer](CURLcode result, long status) {
+  auto answered = [&buffer, &fetch](CURLcode result, long status) {
     Json::Value document;
-    return result == CURLE_OK && status == 200 && ParseJson(buffer.data, &document);
+    return result == CURLE_OK && status == 200 && (!fetch.wantsJson || ParseJson(buffer.data, &document));
   };
   Outcome outcome = Walk(walk, remotePath, postBody, prepare, answered);
-  if (onLoaded && running_) onLoaded(requestId, outcome.code, name, buffer.data, outcome.message);
+  if (onLoaded && running_) onLoaded(requestId, outcome.code, fetch.name, buffer.data, outcome.message);
   return true;
 }
 
@@ -193,25 +205,6 @@ void RequestClient::SendReport(const std::string& body, const std::string& url,
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 6L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, 6L);
   curl_easy_perform(h);
-}
-
-bool RequestClient::DownloadBytes(const BaseUrlWalk& walk, const std::string& remotePath, size_t maxBytes,
-                                  const MemoryLoadedCallback& onLoaded, int32_t requestId) {
-  if (auto refused = Refusal(walk, remotePath, "DownloadBytes")) {
-    if (onLoaded) onLoaded(requestId, refused->code, remotePath, std::string_view(), refused->message);
-    return !walk.urls.empty();
-  }
-  MemoryBuffer buffer{&running_, {}, maxBytes};
-  auto prepare = [&buffer](CURL* h) {
-    buffer.data.clear();
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(buffer.limit));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendWhileRunning);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &buffer);
-  };
-  auto answered = [](CURLcode result, long status) { return result == CURLE_OK && status == 200; };
-  Outcome outcome = Walk(walk, remotePath, "", prepare, answered);
-  if (onLoaded && running_) onLoaded(requestId, outcome.code, remotePath, buffer.data, outcome.message);
-  return true;
 }
 
 }  // namespace vht::net

@@ -79,6 +79,15 @@ class RequestClient {
   // Why a request may not go out at all; nothing when it may.
   static std::optional<Outcome> Refusal(const BaseUrlWalk& walk, const std::string& remotePath,
                                         std::string_view operation);
+  // What differs between a document and any file fetched into memory.
+  struct MemoryFetch {
+    std::string_view operation;  // for the refusal's log line
+    std::string name;            // what the answer calls the request
+    size_t limit = 0;            // the largest body taken
+    bool wantsJson = false;      // an answer counts only when it parses
+  };
+  bool FetchToMemory(const BaseUrlWalk& walk, const std::string& remotePath, const std::string& postBody,
+                     const MemoryFetch& fetch, const MemoryLoadedCallback& onLoaded, int32_t requestId);
   // Runs attempts until `answered(result, status)` says one was answered; `prepare` sets
   // the options that differ between the operations.
   template <typename Prepare, typename Answered>
