@@ -1,5 +1,5 @@
-// The manager's life, its base-URL lists, and the one-shot requests and reports it hands
-// to the request client and the report queue.
+// The manager's life, its base-URL lists, and the one-shot requests it hands to the
+// request client.
 #include "net/download_manager.h"
 
 #include <algorithm>
@@ -25,9 +25,8 @@ void DownloadManager::Init(NetEnvironment env) {
   EnsureCurlInitialised();
   env_ = std::move(env);
   env_.maxTransfers = std::clamp(env_.maxTransfers, 1, kMostTransfers);
-  attributionUrl_ = env_.attributionUrl;
   gateBaseUrls_ = env_.gateUrls.empty() ? env_.builtinGateUrls : env_.gateUrls;
-  trackUrl_ = env_.trackUrl.empty() ? env_.builtinTrackUrl : env_.trackUrl;
+  outbox_.SetUrls(env_.trackUrl.empty() ? env_.builtinTrackUrl : env_.trackUrl, env_.attributionUrl);
   multi_.reset(curl_multi_init());
   curl_multi_setopt(multi_.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   checker_.SetNotify([this] { curl_multi_wakeup(multi_.get()); });
@@ -47,7 +46,7 @@ void DownloadManager::Shutdown() {
   CancelAll(JobMode::kNormal);
   // The check threads wake the multi handle; they end before it goes.
   checker_.Stop();
-  reportQueue_.Clear();
+  outbox_.Clear();
   handlePool_.clear();
   for (CURL* handle : allHandles_) curl_easy_cleanup(handle);
   allHandles_.clear();
@@ -68,27 +67,6 @@ bool DownloadManager::ProbeFile(const std::vector<std::string>& baseUrls, const 
                                 const std::string& postBody, const ProbeCallback& onProbed,
                                 int32_t requestId) {
   return requests_.ProbeFile({baseUrls, retriesPerUrl_}, remotePath, postBody, onProbed, requestId);
-}
-
-void DownloadManager::SendReport(const std::string& body, const std::string& url,
-                                 ReportMethod method) {
-  requests_.SendReport(body, url, method);
-}
-
-void DownloadManager::PostReport(const std::string& body, const std::string& url,
-                                 ReportMethod method, bool immediate) {
-  if (immediate) {
-    SendReport(body, url, method);
-  } else {
-    reportQueue_.Push({url, body, method});
-    if (reportQueuedHook_) reportQueuedHook_();
-  }
-}
-
-bool DownloadManager::HasQueuedReports() const { return !reportQueue_.IsEmpty(); }
-
-void DownloadManager::SendNextQueuedReport() {
-  if (auto next = reportQueue_.TakeNext()) SendReport(next->body, next->url, next->method);
 }
 
 TransferLog DownloadManager::LoadTransferLog() const {

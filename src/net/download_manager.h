@@ -2,8 +2,7 @@
 // members other threads may call say so); the app owns the instance, calls Init() when
 // the worker starts and Shutdown() when it ends.
 //
-// Behind it: the one-shot request client and the report queue (requests, probes, usage
-// reports), one FileJob per file being downloaded, the transfers of their ranges on a
+// Behind it: the one-shot request client (requests, probes) and the reports' outbox, one FileJob per file being downloaded, the transfers of their ranges on a
 // libcurl multi handle with the trace, the file checker (digests and flushes on helper
 // threads) and the speed control (cap, pause, statistics).
 #pragma once
@@ -22,7 +21,7 @@
 #include "net/file_checker.h"
 #include "net/file_job.h"
 #include "net/net_environment.h"
-#include "net/report_queue.h"
+#include "net/report_outbox.h"
 #include "net/request_client.h"
 #include "net/speed_control.h"
 #include "net/trace_log.h"
@@ -68,21 +67,8 @@ class DownloadManager {
   // `baseUrls` is empty.
   bool ProbeFile(const std::vector<std::string>& baseUrls, const std::string& remotePath,
                  const std::string& postBody, const ProbeCallback& onProbed, int32_t requestId);
-  // One attempt, answer ignored.
-  void SendReport(const std::string& body, const std::string& url, ReportMethod method);
-  // Sends at once when `immediate`, else queues for SendNextQueuedReport().
-  void PostReport(const std::string& body, const std::string& url, ReportMethod method,
-                  bool immediate);
-  // Sends the oldest queued report of the first URL (byte order) that has one.
-  void SendNextQueuedReport();
-  bool HasQueuedReports() const;
-  // Called on the worker whenever a report joins the queue (the pipeline sends queued
-  // reports while it rests, so it wakes up for them).
-  void SetReportQueuedHook(std::function<void()> hook) { reportQueuedHook_ = std::move(hook); }
-  const std::string& TrackUrl() const { return trackUrl_; }
-  const std::string& AttributionUrl() const { return attributionUrl_; }
-  // The body of the last report answer.
-  const std::string& LastReportAnswer() const { return requests_.LastReportAnswer(); }
+  // The usage reports' transport and queue.
+  ReportOutbox& Outbox() { return outbox_; }
 
   // --- File downloads ---
   // Queues one file; its `onFinished` is called exactly once on the worker thread, at
@@ -185,11 +171,8 @@ class DownloadManager {
   std::vector<std::string> gateBaseUrls_;
   std::atomic<bool> running_{false};
   int32_t retriesPerUrl_ = 3;
-  std::string trackUrl_;
-  std::string attributionUrl_;
   RequestClient requests_{running_};
-  ReportQueue reportQueue_;
-  std::function<void()> reportQueuedHook_;
+  ReportOutbox outbox_{requests_};
 
   MultiHandle multi_;
   // Files of the job by id, in the order they were queued; every target path the job has

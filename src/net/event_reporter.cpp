@@ -29,12 +29,10 @@ template <typename Build>
 void EventReporter::PostBuilt(Build build, bool toAttribution, bool immediate) {
   PostTask(kWorkerThread, BindWeak(weak_, [this, build = std::move(build), toAttribution,
                                           immediate] {
-             std::string body = build(Gather());
-             const std::string& url =
-                 toAttribution ? manager_.AttributionUrl() : manager_.TrackUrl();
-             manager_.PostReport(body, url,
-                                 toAttribution ? ReportMethod::kQueryGet : ReportMethod::kJsonPost,
-                                 immediate);
+             ReportOutbox& outbox = manager_.Outbox();
+             const std::string& url = toAttribution ? outbox.AttributionUrl() : outbox.TrackUrl();
+             outbox.Post(build(Gather()), url, toAttribution ? ReportMethod::kQueryGet : ReportMethod::kJsonPost,
+                         immediate);
            }));
 }
 

@@ -66,7 +66,7 @@ void Pipeline::Start(bool held) {
   ReloadLauncherVersion(context_);
   ReloadGameVersion(context_);
   running_ = true;
-  downloads_.SetReportQueuedHook(BindWeak(weak_, [this] { RequestTick(); }));
+  downloads_.Outbox().SetQueuedHook(BindWeak(weak_, [this] { RequestTick(); }));
   Publish();
   ScheduleTick(0);
 }
@@ -85,7 +85,7 @@ void Pipeline::Shutdown() {
   if (!running_) return;
   running_ = false;
   tickFlag_.Invalidate();
-  downloads_.SetReportQueuedHook(nullptr);
+  downloads_.Outbox().SetQueuedHook(nullptr);
   std::unique_ptr<State> last = std::move(current_);
   if (last) last->Exit(nullptr);
   last.reset();

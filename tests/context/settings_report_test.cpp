@@ -49,7 +49,7 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   edited.downloadSpeed = 1024;
   context.ApplySettings(edited);
   OnWorker([&] {
-    downloads.SendNextQueuedReport();
+    downloads.Outbox().SendNext();
     cap = downloads.CurrentSpeedLimit();
   });
   EXPECT_EQ(cap, 1024 * 204);
@@ -66,7 +66,7 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   EXPECT_EQ(doc["pre_install_speed_limit"], "0");
 
   context.ApplySettings(context.SettingsSnapshot());  // nothing changed: nothing reported
-  OnWorker([&] { downloads.SendNextQueuedReport(); });
+  OnWorker([&] { downloads.Outbox().SendNext(); });
   EXPECT_EQ(server.Requests().size(), 1u);
   worker.Stop();
 }

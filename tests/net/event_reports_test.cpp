@@ -90,7 +90,7 @@ TEST_F(EventReportsTest, ReportsAreBuiltOnTheWorkerAndSentOrQueued) {
   EXPECT_NE(queries[0].find("&event_name=click_launch_start_open&cpu_type="), std::string::npos);
 
   OnWorker([this] {
-    for (int i = 0; i < 4; ++i) h->manager.SendNextQueuedReport();
+    for (int i = 0; i < 4; ++i) h->manager.Outbox().SendNext();
   });
   docs = TrackDocuments();
   ASSERT_EQ(docs.size(), 4u);

@@ -249,8 +249,8 @@ TEST_F(RequestsTest, InitTakesConfiguredUrlsOverTheDeploymentDefaults) {
     env.dlcUrls = c.gateUrls;
     manager.Init(env);
     EXPECT_EQ(manager.GateBaseUrls(), c.expectedGates);
-    EXPECT_EQ(manager.TrackUrl(), c.expectedTrack);
-    EXPECT_EQ(manager.AttributionUrl(), "https://r/v1/adjust");
+    EXPECT_EQ(manager.Outbox().TrackUrl(), c.expectedTrack);
+    EXPECT_EQ(manager.Outbox().AttributionUrl(), "https://r/v1/adjust");
     EXPECT_EQ(manager.RetriesPerUrl(), 3);
     EXPECT_EQ(manager.ContentUrlsFor({"https://from-gate/"}),
               c.gateUrls.empty() ? std::vector<std::string>{"https://from-gate/"} : c.gateUrls);
@@ -267,18 +267,18 @@ TEST_F(RequestsTest, ReportsArePostsOrAttributionGetsAndQueueInUrlOrder) {
   env.attributionUrl = servers.faults.Url("v1") + "adjust";
   DownloadManager manager;
   manager.Init(env);
-  const std::string track = manager.TrackUrl();
-  const std::string relay = manager.AttributionUrl();
+  const std::string track = manager.Outbox().TrackUrl();
+  const std::string relay = manager.Outbox().AttributionUrl();
 
-  manager.SendReport(R"({"a":"1"})", track, ReportMethod::kJsonPost);
-  manager.PostReport("x=1&y=%20", relay, ReportMethod::kQueryGet, true);
-  EXPECT_EQ(manager.LastReportAnswer(), "{}");
-  manager.PostReport("t1", track, ReportMethod::kJsonPost, false);
-  manager.PostReport("r1", relay, ReportMethod::kQueryGet, false);
-  manager.PostReport("t2", track, ReportMethod::kJsonPost, false);
+  manager.Outbox().Send(R"({"a":"1"})", track, ReportMethod::kJsonPost);
+  manager.Outbox().Post("x=1&y=%20", relay, ReportMethod::kQueryGet, true);
+  EXPECT_EQ(manager.Outbox().LastAnswer(), "{}");
+  manager.Outbox().Post("t1", track, ReportMethod::kJsonPost, false);
+  manager.Outbox().Post("r1", relay, ReportMethod::kQueryGet, false);
+  manager.Outbox().Post("t2", track, ReportMethod::kJsonPost, false);
   ASSERT_EQ(servers.faults.Requests().size(), 2u);
-  for (int i = 0; i < 4; ++i) manager.SendNextQueuedReport();
-  manager.SendNextQueuedReport();  // nothing left
+  for (int i = 0; i < 4; ++i) manager.Outbox().SendNext();
+  manager.Outbox().SendNext();  // nothing left
 
   auto requests = servers.faults.Requests();
   ASSERT_EQ(requests.size(), 5u);
@@ -295,9 +295,9 @@ TEST_F(RequestsTest, ReportsArePostsOrAttributionGetsAndQueueInUrlOrder) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"t1", "t2", "/v1/adjust?r1"}));
 
-  manager.PostReport("dropped", track, ReportMethod::kJsonPost, false);
+  manager.Outbox().Post("dropped", track, ReportMethod::kJsonPost, false);
   manager.Shutdown();
-  manager.SendNextQueuedReport();
+  manager.Outbox().SendNext();
   EXPECT_EQ(servers.faults.Requests().size(), 5u);
 }
 

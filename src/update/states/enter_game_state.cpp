@@ -154,7 +154,7 @@ int64_t EnterGameState::MillisUntilNextTick() const {
   };
   int64_t wait = left(pipeline().flags().lastContentRefresh, periods_.refresh);
   if (checkStep_ != kIdle) return wait;  // the answer wakes the driver
-  if (pipeline().downloads().HasQueuedReports()) return 0;
+  if (pipeline().downloads().Outbox().HasQueued()) return 0;
   wait = std::min(wait, left(lastUpdateCheck_, periods_.updateCheck));
   if (!pipeline().context().worker.localGameVersion.empty()) {
     wait = std::min(wait, left(lastPreDownloadCheck_, periods_.preDownloadCheck));
@@ -170,7 +170,7 @@ void EnterGameState::Update() {
     Notify(kMsgRefreshContent);
   }
   if (checkStep_ != kIdle) return;
-  pipeline().downloads().SendNextQueuedReport();
+  pipeline().downloads().Outbox().SendNext();
   if (TickDelta(lastUpdateCheck_, now) >= periods_.updateCheck) {
     lastUpdateCheck_ = now;
     return pipeline().RestartUpdateInBackground();
