@@ -36,7 +36,7 @@ constexpr int WordOfStep(int i) {
 
 // One step; `a` is the register that this step replaces.
 template <class V, int i>
-inline void Step(V& a, V b, V c, V d, const V* words) {
+[[gnu::always_inline]] inline void Step(V& a, V b, V c, V d, const V* words) {
   V mixed;
   if constexpr (i < 16) {
     mixed = V::Xor(d, V::And(b, V::Xor(c, d)));
@@ -47,14 +47,15 @@ inline void Step(V& a, V b, V c, V d, const V* words) {
   } else {
     mixed = V::Xor(c, V::OrNot(b, d));
   }
-  V sum = V::Add(V::Add(a, mixed), V::Add(words[WordOfStep(i)], V::Broadcast(kSine[i])));
+  // The word, the constant and `a` are ready early; only `mixed` waits for the last step.
+  V sum = V::Add(mixed, V::Add(a, V::Add(words[WordOfStep(i)], V::Broadcast(kSine[i]))));
   a = V::Add(b, V::template RotateLeft<kShift[i / 16][i % 4]>(sum));
 }
 
 // The registers take turns: step i replaces a, d, c, b for i % 4 = 0, 1, 2, 3.
 template <class V, size_t... i>
-inline void AllSteps(V& a, V& b, V& c, V& d, const V* words, std::index_sequence<i...>) {
-  auto step = [&]<size_t n>(std::integral_constant<size_t, n>) {
+[[gnu::always_inline]] inline void AllSteps(V& a, V& b, V& c, V& d, const V* words, std::index_sequence<i...>) {
+  auto step = [&]<size_t n>(std::integral_constant<size_t, n>) [[gnu::always_inline]] {
     if constexpr (n % 4 == 0) Step<V, n>(a, b, c, d, words);
     if constexpr (n % 4 == 1) Step<V, n>(d, a, b, c, words);
     if constexpr (n % 4 == 2) Step<V, n>(c, d, a, b, words);
@@ -63,9 +64,10 @@ inline void AllSteps(V& a, V& b, V& c, V& d, const V* words, std::index_sequence
   (step(std::integral_constant<size_t, i>{}), ...);
 }
 
-// Gathers word w of every lane's block into one vector: the lanes' blocks side by side.
+// Gathers word w of every lane's block into one vector, one word at a time; wide
+// vectors transpose whole blocks in registers instead (V::LoadWords).
 template <class V>
-inline void LoadWords(const unsigned char* const* blocks, size_t offset, V* words) {
+inline void LoadWordsOneByOne(const unsigned char* const* blocks, size_t offset, V* words) {
   alignas(64) uint32_t columns[16][V::kLanes];
   for (int lane = 0; lane < V::kLanes; ++lane) {
     const unsigned char* block = blocks[lane] + offset;
@@ -85,7 +87,7 @@ inline void Compress(Md5LaneState* state, const unsigned char* const* blocks, si
   V c = V::Load(state->words[2]), d = V::Load(state->words[3]);
   V words[16];
   for (size_t k = 0; k < count; ++k) {
-    LoadWords<V>(blocks, 64 * k, words);
+    V::LoadWords(blocks, 64 * k, words);
     V a0 = a, b0 = b, c0 = c, d0 = d;
     AllSteps(a, b, c, d, words, std::make_index_sequence<64>{});
     a = V::Add(a, a0);

@@ -12,41 +12,45 @@ namespace {
 constexpr size_t kBlock = 64;
 constexpr uint32_t kInitial[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-// Four lanes in plain arrays; compilers turn the loops into whatever vectors the
-// baseline instruction set has.
+// Lanes in plain arrays; compilers turn the loops into whatever vectors the baseline
+// instruction set has. One lane is plain scalar MD5.
+template <int lanes>
 struct PortableVector {
-  static constexpr int kLanes = 4;
+  static constexpr int kLanes = lanes;
   uint32_t v[kLanes];
 
-  template <class Op>
-  static PortableVector Each(PortableVector a, PortableVector b, Op op) {
+#define VHT_PORTABLE_LANEWISE(name, expression)                                   \
+  [[gnu::always_inline]] static PortableVector name(PortableVector a, PortableVector b) { \
+    PortableVector r;                                                             \
+    for (int i = 0; i < kLanes; ++i) r.v[i] = (expression);                       \
+    return r;                                                                     \
+  }
+  VHT_PORTABLE_LANEWISE(Add, a.v[i] + b.v[i])
+  VHT_PORTABLE_LANEWISE(And, a.v[i] & b.v[i])
+  VHT_PORTABLE_LANEWISE(Xor, a.v[i] ^ b.v[i])
+  VHT_PORTABLE_LANEWISE(OrNot, a.v[i] | ~b.v[i])
+#undef VHT_PORTABLE_LANEWISE
+
+  template <int n>
+  [[gnu::always_inline]] static PortableVector RotateLeft(PortableVector a) {
     PortableVector r;
-    for (int i = 0; i < kLanes; ++i) r.v[i] = op(a.v[i], b.v[i]);
+    for (int i = 0; i < kLanes; ++i) r.v[i] = (a.v[i] << n) | (a.v[i] >> (32 - n));
     return r;
   }
-  static PortableVector Add(PortableVector a, PortableVector b) {
-    return Each(a, b, [](uint32_t x, uint32_t y) { return x + y; });
+  [[gnu::always_inline]] static PortableVector Broadcast(uint32_t x) {
+    PortableVector r;
+    for (int i = 0; i < kLanes; ++i) r.v[i] = x;
+    return r;
   }
-  static PortableVector And(PortableVector a, PortableVector b) {
-    return Each(a, b, [](uint32_t x, uint32_t y) { return x & y; });
-  }
-  static PortableVector Xor(PortableVector a, PortableVector b) {
-    return Each(a, b, [](uint32_t x, uint32_t y) { return x ^ y; });
-  }
-  static PortableVector OrNot(PortableVector a, PortableVector b) {
-    return Each(a, b, [](uint32_t x, uint32_t y) { return x | ~y; });
-  }
-  template <int n>
-  static PortableVector RotateLeft(PortableVector a) {
-    return Each(a, a, [](uint32_t x, uint32_t) { return (x << n) | (x >> (32 - n)); });
-  }
-  static PortableVector Broadcast(uint32_t x) { return {{x, x, x, x}}; }
-  static PortableVector Load(const uint32_t* p) {
+  [[gnu::always_inline]] static PortableVector Load(const uint32_t* p) {
     PortableVector r;
     std::memcpy(r.v, p, sizeof r.v);
     return r;
   }
-  static void Store(uint32_t* p, PortableVector a) { std::memcpy(p, a.v, sizeof a.v); }
+  [[gnu::always_inline]] static void Store(uint32_t* p, PortableVector a) { std::memcpy(p, a.v, sizeof a.v); }
+  static void LoadWords(const unsigned char* const* blocks, size_t offset, PortableVector* words) {
+    md5_lane_rounds::LoadWordsOneByOne(blocks, offset, words);
+  }
 };
 
 Md5Lanes::Compressor CompressorOf(Md5LaneWidth width) {
@@ -61,7 +65,7 @@ Md5Lanes::Compressor CompressorOf(Md5LaneWidth width) {
 }  // namespace
 
 void CompressMd5LanesPortable(Md5LaneState* state, const unsigned char* const* blocks, size_t count) {
-  md5_lane_rounds::Compress<PortableVector>(state, blocks, count);
+  md5_lane_rounds::Compress<PortableVector<4>>(state, blocks, count);
 }
 
 #if !defined(__x86_64__)
@@ -135,13 +139,22 @@ void Md5Lanes::Close(int lane) {
 
 bool Md5Lanes::Advance() {
   size_t steps = SIZE_MAX;
-  const unsigned char* busy = nullptr;
+  int busyLanes = 0, lastBusy = 0;
   for (int lane = 0; lane < count_; ++lane) {
     if (Drained(lane)) continue;
     steps = std::min(steps, lanes_[lane].blocks);
-    busy = lanes_[lane].next;
+    ++busyLanes;
+    lastBusy = lane;
   }
-  if (busy == nullptr) return false;
+  if (busyLanes == 0) return false;
+  if (busyLanes == 1) {  // scalar code is faster than vectors of idle lanes
+    Lane& l = lanes_[lastBusy];
+    CompressAlone(lastBusy, l.next, steps);
+    l.next += steps * kBlock;
+    l.blocks -= steps;
+    return true;
+  }
+  const unsigned char* busy = lanes_[lastBusy].next;
   // Drained lanes read a busy lane's blocks, and get their own values back afterwards.
   const unsigned char* pointers[16];
   for (int lane = 0; lane < count_; ++lane) pointers[lane] = Drained(lane) ? busy : lanes_[lane].next;
@@ -159,13 +172,11 @@ bool Md5Lanes::Advance() {
   return true;
 }
 
-// Advances one lane alone, for a block joined from two pieces.
+// Advances one lane alone in scalar code.
 void Md5Lanes::CompressAlone(int lane, const unsigned char* blocks, size_t count) {
   Md5LaneState alone{};
   for (int w = 0; w < 4; ++w) alone.words[w][0] = state_.words[w][lane];
-  const unsigned char* pointers[16];
-  std::fill(std::begin(pointers), std::end(pointers), blocks);
-  compress_(&alone, pointers, count);
+  md5_lane_rounds::Compress<PortableVector<1>>(&alone, &blocks, count);
   for (int w = 0; w < 4; ++w) state_.words[w][lane] = alone.words[w][0];
 }
 

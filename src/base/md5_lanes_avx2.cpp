@@ -33,6 +33,31 @@ struct Avx2Vector {
   static Avx2Vector Broadcast(uint32_t x) { return {_mm256_set1_epi32(static_cast<int>(x))}; }
   static Avx2Vector Load(const uint32_t* p) { return {_mm256_load_si256(reinterpret_cast<const __m256i*>(p))}; }
   static void Store(uint32_t* p, Avx2Vector a) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), a.v); }
+
+  // Each half block of the eight lanes is an 8x8 matrix of words, transposed in registers.
+  static void LoadWords(const unsigned char* const* blocks, size_t offset, Avx2Vector* words) {
+    for (int half = 0; half < 2; ++half) {
+      __m256i rows[8], pairs[8], quads[8];
+      for (int lane = 0; lane < 8; ++lane) {
+        rows[lane] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks[lane] + offset + 32 * half));
+      }
+      for (int i = 0; i < 8; i += 2) {
+        pairs[i] = _mm256_unpacklo_epi32(rows[i], rows[i + 1]);
+        pairs[i + 1] = _mm256_unpackhi_epi32(rows[i], rows[i + 1]);
+      }
+      // quads[4g + j], 128-bit half k: word 4k + j of lanes 4g .. 4g + 3
+      for (int g = 0; g < 2; ++g) {
+        quads[4 * g + 0] = _mm256_unpacklo_epi64(pairs[4 * g], pairs[4 * g + 2]);
+        quads[4 * g + 1] = _mm256_unpackhi_epi64(pairs[4 * g], pairs[4 * g + 2]);
+        quads[4 * g + 2] = _mm256_unpacklo_epi64(pairs[4 * g + 1], pairs[4 * g + 3]);
+        quads[4 * g + 3] = _mm256_unpackhi_epi64(pairs[4 * g + 1], pairs[4 * g + 3]);
+      }
+      for (int j = 0; j < 4; ++j) {
+        words[8 * half + j].v = _mm256_permute2x128_si256(quads[j], quads[4 + j], 0x20);
+        words[8 * half + 4 + j].v = _mm256_permute2x128_si256(quads[j], quads[4 + j], 0x31);
+      }
+    }
+  }
 };
 
 }  // namespace
