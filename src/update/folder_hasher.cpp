@@ -117,6 +117,9 @@ class LaneHasher {
 
  private:
   static constexpr size_t kPiece = 128 << 10;
+  // The start of every file is asked for on opening, so that with a cold cache the disk
+  // has all the lanes' small files at once; the system's read-ahead takes it from there.
+  static constexpr int64_t kReadAhead = 1 << 20;
 
   struct LaneFile {
     const Job* job = nullptr;
@@ -172,6 +175,7 @@ class LaneHasher {
         continue;
       }
       ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+      ::posix_fadvise(file.fd, 0, kReadAhead, POSIX_FADV_WILLNEED);
       // Not zero-filled: nothing reads a piece beyond what read() put there.
       if (!file.piece) file.piece = std::make_unique_for_overwrite<char[]>(kPiece);
       lanes_.Start(lane);
