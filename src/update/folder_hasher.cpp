@@ -1,6 +1,7 @@
 #include "update/folder_hasher.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,7 @@ class LaneHasher {
   // The start of every file is asked for on opening, so that with a cold cache the disk
   // has all the lanes' small files at once; the system's read-ahead takes it from there.
   static constexpr int64_t kReadAhead = 1 << 20;
+  static constexpr int64_t kColdReadAhead = 4 << 20;
 
   struct LaneFile {
     const Job* job = nullptr;
@@ -147,7 +149,7 @@ class LaneHasher {
       }
       if (file.job == nullptr && !Open(lane, file)) return false;
       if (run_.Stopped()) return false;
-      ssize_t n = ::read(file.fd, file.piece.get(), kPiece);
+      ssize_t n = ReadPiece(file);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         Finish(file, nullptr);
@@ -163,6 +165,17 @@ class LaneHasher {
       run_.bytesDone.fetch_add(n, std::memory_order_relaxed);
       if (!lanes_.Drained(lane)) return true;  // else less than a block came: read on
     }
+  }
+
+  // Reads the file's next piece. A piece that is not in the page cache first asks for the
+  // next kColdReadAhead bytes, so that lanes reading a cold folder keep many requests in
+  // flight; a warm cache never pays for it.
+  static ssize_t ReadPiece(LaneFile& file) {
+    iovec piece{file.piece.get(), kPiece};
+    ssize_t n = ::preadv2(file.fd, &piece, 1, -1, RWF_NOWAIT);
+    if (n >= 0 || (errno != EAGAIN && errno != EOPNOTSUPP)) return n;
+    ::posix_fadvise(file.fd, file.counted, kColdReadAhead, POSIX_FADV_WILLNEED);
+    return ::read(file.fd, file.piece.get(), kPiece);
   }
 
   // Takes the next file that opens, skipping (and counting as done) those that do not.
