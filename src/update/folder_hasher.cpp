@@ -117,7 +117,7 @@ class LaneHasher {
   }
 
  private:
-  static constexpr size_t kPiece = 128 << 10;
+  static constexpr size_t kPiece = 64 << 10;
   // The start of every file is asked for on opening, so that with a cold cache the disk
   // has all the lanes' small files at once; the system's read-ahead takes it from there.
   static constexpr int64_t kReadAhead = 1 << 20;

@@ -1,7 +1,7 @@
 // Hashing a list of files into a version map on every core. The calling thread starts
 // helper threads, hands them the files largest first and joins them before it returns;
 // only the calling thread runs the progress callback. Each helper hashes several files at
-// once in MD5 vector lanes, holding one 128 KiB piece per lane (2 MiB with 16 lanes).
+// once in MD5 vector lanes, holding one 64 KiB piece per lane (1 MiB with 16 lanes).
 // Helpers share nothing but atomic counters and each its own result slots, which the
 // calling thread reads after the join.
 #pragma once
