@@ -106,13 +106,17 @@ class LaneHasher {
     for (LaneFile& file : files_) CloseFile(file);
   }
 
-  // Returns when every file is done or the stop flag abandoned the rest.
+  // Returns when every file is done or the stop flag abandoned the rest. A lane whose
+  // next piece is still on its way from the disk waits while the others go on; only when
+  // every busy lane waits does the helper block, on the first of them.
   void Run() {
     for (;;) {
       bool busy = false;
-      for (int lane = 0; lane < lanes_.Count(); ++lane) busy = (lanes_.Drained(lane) ? Refill(lane) : true) || busy;
+      for (int lane = 0; lane < lanes_.Count(); ++lane) {
+        busy = (lanes_.Drained(lane) ? Refill(lane, false) : true) || busy;
+      }
       if (!busy || run_.Stopped()) return;
-      lanes_.Advance();
+      if (!lanes_.Advance()) WaitForOneLane();
     }
   }
 
@@ -127,6 +131,7 @@ class LaneHasher {
     const Job* job = nullptr;
     int fd = -1;
     int64_t counted = 0;  // bytes read so far
+    int64_t askedUpTo = 0;  // the end of the range last asked for ahead of reading
     bool closed = false;  // read to its end; the lane's digest is the file's once drained
     std::unique_ptr<char[]> piece;
   };
@@ -136,11 +141,23 @@ class LaneHasher {
     file.fd = -1;
     file.job = nullptr;
     file.counted = 0;
+    file.askedUpTo = 0;
     file.closed = false;
   }
 
+  void WaitForOneLane() {
+    for (int lane = 0; lane < lanes_.Count(); ++lane) {
+      if (files_[static_cast<size_t>(lane)].job != nullptr) {
+        Refill(lane, true);
+        return;
+      }
+    }
+  }
+
   // Gives a drained lane its next piece or its next file; false when it has neither.
-  bool Refill(int lane) {
+  // Without `wait`, a piece that is not in the page cache yet is asked for and left for
+  // a later call (the lane stays drained).
+  bool Refill(int lane, bool wait) {
     LaneFile& file = files_[static_cast<size_t>(lane)];
     for (;;) {
       if (file.closed) {
@@ -149,7 +166,8 @@ class LaneHasher {
       }
       if (file.job == nullptr && !Open(lane, file)) return false;
       if (run_.Stopped()) return false;
-      ssize_t n = ReadPiece(file);
+      ssize_t n = ReadPiece(file, wait);
+      if (n < 0 && errno == EAGAIN) return true;
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         Finish(file, nullptr);
@@ -169,12 +187,20 @@ class LaneHasher {
 
   // Reads the file's next piece. A piece that is not in the page cache first asks for the
   // next kColdReadAhead bytes, so that lanes reading a cold folder keep many requests in
-  // flight; a warm cache never pays for it.
-  static ssize_t ReadPiece(LaneFile& file) {
+  // flight; a warm cache never pays for it. Without `wait` such a piece fails with EAGAIN.
+  static ssize_t ReadPiece(LaneFile& file, bool wait) {
     iovec piece{file.piece.get(), kPiece};
     ssize_t n = ::preadv2(file.fd, &piece, 1, -1, RWF_NOWAIT);
-    if (n >= 0 || (errno != EAGAIN && errno != EOPNOTSUPP)) return n;
-    ::posix_fadvise(file.fd, file.counted, kColdReadAhead, POSIX_FADV_WILLNEED);
+    int error = errno;
+    if (n >= 0 || (error != EAGAIN && error != EOPNOTSUPP)) return n;
+    if (file.counted + static_cast<int64_t>(kPiece) > file.askedUpTo) {
+      file.askedUpTo = file.counted + kColdReadAhead;
+      ::posix_fadvise(file.fd, file.counted, kColdReadAhead, POSIX_FADV_WILLNEED);
+    }
+    if (!wait && error == EAGAIN) {
+      errno = EAGAIN;
+      return -1;
+    }
     return ::read(file.fd, file.piece.get(), kPiece);
   }
 

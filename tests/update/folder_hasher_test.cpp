@@ -177,6 +177,18 @@ std::vector<std::string> WriteFolderWithUnreadables(const test::TempDir& dir) {
   return files;
 }
 
+// Writes the files out and drops them from the page cache, so that reading them waits
+// for the disk (the lanes then go on without the lanes that wait).
+void EvictFromPageCache(const test::TempDir& dir, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    int fd = ::open((dir / file).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
 TEST(FolderHasherTest, EveryLaneWidthGivesTheSerialMapAndProgress) {
   test::TempDir dir;
   std::vector<std::string> files = WriteFolderWithUnreadables(dir);
@@ -191,6 +203,7 @@ TEST(FolderHasherTest, EveryLaneWidthGivesTheSerialMapAndProgress) {
       continue;
     }
     for (int threads : {1, 2}) {
+      if (threads == 2) EvictFromPageCache(dir, files);
       VersionMap lanes = {{"version", {"1.0.0", 0}}};
       HashProgress last;
       HashOptions options = WithLanes(width, threads);
