@@ -80,6 +80,7 @@ void CompressMd5LanesAvx512(Md5LaneState* state, const unsigned char* const* blo
 
 bool Md5LaneWidthSupported(Md5LaneWidth width) {
 #if defined(__x86_64__)
+  __builtin_cpu_init();  // callers may run before the processor model is read at start-up
   switch (width) {
     case Md5LaneWidth::kAvx512: return __builtin_cpu_supports("avx512f");
     case Md5LaneWidth::kAvx2: return __builtin_cpu_supports("avx2");
