@@ -1,6 +1,7 @@
 // Hashing benchmark: our folder hasher (in this process, default helpers = one per core)
 // against md5sum (`find -type f -print0 | xargs -0 md5sum`, the single-process peer) on
-// the same 2 GiB installation of mixed sizes. Each tool runs once to warm the page cache,
+// the same 2 GiB installation of mixed sizes, and against reading the files alone
+// (the same walk with cat to /dev/null), the floor for a cold cache. Each tool runs once to warm the page cache,
 // then three rounds alternate them and the medians count; then the same with the page
 // cache dropped before every run, when the system lets us. Prints wall times, the ratio
 // ours / md5sum, processor times (which a busy machine disturbs less than wall times: on
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,10 +191,13 @@ struct Tools {
     vht::HashFiles(root, vht::RelativeFilesBelow(root, ""), &map, options);
   }
 
-  void Md5sum() {
-    std::string command = "cd '" + root + "' && find . -type f -print0 | xargs -0 md5sum > '" +
-                          md5sumOutput + "'";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "md5sum failed\n");
+  void Md5sum() { Walk("md5sum > '" + md5sumOutput + "'"); }
+  void ReadOnly() { Walk("cat > /dev/null"); }
+
+  // Runs `tool` over every file below the root, as one process takes them in turn.
+  void Walk(const std::string& tool) {
+    std::string command = "cd '" + root + "' && find . -type f -print0 | xargs -0 " + tool;
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "%s failed\n", tool.c_str());
   }
 
   // Whether our last map and md5sum's last output name the same files with the same digests.
@@ -222,26 +227,35 @@ Timing Median(std::vector<Timing> runs) {
 struct Figures {
   Timing ours;
   Timing md5sum;
+  Timing readOnly;
 };
 
 // Three rounds alternating the tools, `before` running ahead of every single run.
 Figures MedianRounds(Tools& tools, const std::function<void()>& before) {
-  std::vector<Timing> ours, md5sum;
+  std::vector<Timing> ours, md5sum, readOnly;
   for (int round = 0; round < kRounds; ++round) {
     before();
     ours.push_back(Time(RUSAGE_SELF, [&] { tools.Ours(0); }));
     before();
     md5sum.push_back(Time(RUSAGE_CHILDREN, [&] { tools.Md5sum(); }));
+    before();
+    readOnly.push_back(Time(RUSAGE_CHILDREN, [&] { tools.ReadOnly(); }));
   }
-  return {Median(ours), Median(md5sum)};
+  return {Median(ours), Median(md5sum), Median(readOnly)};
 }
 
 void PrintFigures(const char* cache, const Figures& figures, const std::string& load) {
   double ratio = figures.ours.wall / figures.md5sum.wall;
   std::printf("%-6s ours %7.2f s   md5sum %7.2f s   ours/md5sum %.3f (1/%.2f)   load %s\n", cache,
               figures.ours.wall, figures.md5sum.wall, ratio, 1 / ratio, load.c_str());
-  std::printf("       processor time: ours %.2f s, md5sum %.2f s\n", figures.ours.cpu,
-              figures.md5sum.cpu);
+  std::printf("       read only %.2f s, ours/read only %.3f\n", figures.readOnly.wall,
+              figures.ours.wall / figures.readOnly.wall);
+  std::printf("       processor time: ours %.2f s, md5sum %.2f s, read only %.2f s\n", figures.ours.cpu,
+              figures.md5sum.cpu, figures.readOnly.cpu);
+}
+
+void PrintGoal(const char* what, double ratio, double goal) {
+  std::printf("goal: %s <= %.2f: %.3f, %s\n", what, goal, ratio, ratio <= goal ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -279,18 +293,19 @@ int main(int argc, char** argv) {
               static_cast<long long>(tools.progressReports), kRounds + 1, agree ? "yes" : "NO");
 
   std::string reason;
+  std::optional<Figures> cold;
   if (DropPageCache(&reason)) {
     load = LoadAverage();
-    Figures cold = MedianRounds(tools, [] {
+    cold = MedianRounds(tools, [] {
       std::string ignored;
       DropPageCache(&ignored);
     });
-    PrintFigures("cold", cold, load + " -> " + LoadAverage());
+    PrintFigures("cold", *cold, load + " -> " + LoadAverage());
   } else {
     std::printf("cold   not measured: dropping the page cache was refused (%s)\n", reason.c_str());
   }
-  std::printf("goal: ours/md5sum <= 1/1.8 = 0.556 warm on 2 cores: %s\n",
-              warm.ours.wall / warm.md5sum.wall <= 1 / 1.8 ? "met" : "MISSED");
+  PrintGoal("warm ours/md5sum", warm.ours.wall / warm.md5sum.wall, 0.25);
+  if (cold) PrintGoal("cold ours/read only", cold->ours.wall / cold->readOnly.wall, 1.15);
   fs::remove_all(work);
   return agree ? 0 : 1;
 }

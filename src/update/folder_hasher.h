@@ -1,15 +1,19 @@
 // Hashing a list of files into a version map on every core. The calling thread starts
 // helper threads, hands them the files largest first and joins them before it returns;
-// only the calling thread runs the progress callback. Helpers share nothing but atomic
-// counters and each its own result slots, which the calling thread reads after the join.
+// only the calling thread runs the progress callback. Each helper hashes several files at
+// once in MD5 vector lanes, holding one 64 KiB piece per lane (1 MiB with 16 lanes).
+// Helpers share nothing but atomic counters and each its own result slots, which the
+// calling thread reads after the join.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/md5_lanes.h"
 #include "update/version_map.h"
 
 namespace vht {
@@ -31,6 +35,10 @@ struct HashOptions {
   // Called on the calling thread when the progress changed: at most every 50 ms while
   // hashing (also in the middle of a big file) and once more when all helpers are done.
   std::function<void(const HashProgress&)> onProgress;
+  // How a helper hashes: as many files at once as lanes of this width, or (none) one
+  // file at a time through OpenSSL's serial MD5, as also when there are no more files
+  // than helpers.
+  std::optional<Md5LaneWidth> lanes = WidestMd5LaneWidth();
 };
 
 enum class HashOutcome { kComplete, kStopped };

@@ -1,11 +1,13 @@
 // The parallel hasher against md5sum of each file, with any number of helpers, its
-// progress on the calling thread, the stop flag in the middle of a file, and a file
-// above 2 GiB (sparse, so it costs no disk).
+// progress on the calling thread, the stop flag in the middle of a file, a file above
+// 2 GiB (sparse, so it costs no disk), and every MD5 lane width against the serial path.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "base/file_util.h"
@@ -154,6 +156,88 @@ TEST(FolderHasherTest, FileAboveTwoGiBMatchesMd5sum) {
   ASSERT_EQ(HashFiles(dir.path(), {"sparse.bin"}, &map), HashOutcome::kComplete);
   // truncate -s 2147483647 f && printf tail >> f && md5sum f
   EXPECT_EQ(map.at("sparse.bin"), (VersionEntry{"9e966f899293c51654d1e9bfe89dd822", (int64_t{2} << 30) + 3}));
+}
+
+HashOptions WithLanes(std::optional<Md5LaneWidth> lanes, int threads) {
+  HashOptions options = WithThreads(threads);
+  options.lanes = lanes;
+  return options;
+}
+
+// The mixed folder plus files that cannot be read: a folder and a missing path in the
+// list, and files of many sizes so that lanes are refilled many times.
+std::vector<std::string> WriteFolderWithUnreadables(const test::TempDir& dir) {
+  WriteMixedFolder(dir);
+  for (size_t i = 0; i < 40; ++i) {
+    dir.Write("spread/f" + std::to_string(i), test::PseudoRandomBytes((i * 7919) % 300000 + i % 3, i + 100));
+  }
+  std::vector<std::string> files = RelativeFilesBelow(dir.path(), "");
+  files.insert(files.begin() + 3, "a");              // a folder: opens, but does not read
+  files.insert(files.begin() + 7, "missing/file");  // does not open
+  return files;
+}
+
+// Writes the files out and drops them from the page cache, so that reading them waits
+// for the disk (the lanes then go on without the lanes that wait).
+void EvictFromPageCache(const test::TempDir& dir, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    int fd = ::open((dir / file).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+TEST(FolderHasherTest, EveryLaneWidthGivesTheSerialMapAndProgress) {
+  test::TempDir dir;
+  std::vector<std::string> files = WriteFolderWithUnreadables(dir);
+  VersionMap serial = {{"version", {"1.0.0", 0}}};
+  ASSERT_EQ(HashFiles(dir.path(), files, &serial, WithLanes(std::nullopt, 2)), HashOutcome::kComplete);
+  ASSERT_EQ(serial.count("a"), 0u);
+  ASSERT_EQ(serial.count("missing/file"), 0u);
+  ASSERT_EQ(serial.size(), files.size() - 2 + 1);
+  for (Md5LaneWidth width : {Md5LaneWidth::kPortable, Md5LaneWidth::kAvx2, Md5LaneWidth::kAvx512}) {
+    if (!Md5LaneWidthSupported(width)) {
+      std::printf("skipping %d lanes: this processor does not run them\n", static_cast<int>(width));
+      continue;
+    }
+    for (int threads : {1, 2}) {
+      if (threads == 2) EvictFromPageCache(dir, files);
+      VersionMap lanes = {{"version", {"1.0.0", 0}}};
+      HashProgress last;
+      HashOptions options = WithLanes(width, threads);
+      options.onProgress = [&](const HashProgress& progress) { last = progress; };
+      ASSERT_EQ(HashFiles(dir.path(), files, &lanes, options), HashOutcome::kComplete);
+      EXPECT_EQ(lanes, serial) << static_cast<int>(width) << " lanes, " << threads << " helpers";
+      EXPECT_EQ(last.filesDone, static_cast<int64_t>(files.size()));
+      EXPECT_EQ(last.bytesDone, last.bytesTotal);
+    }
+  }
+}
+
+TEST(FolderHasherTest, StopFlagEndsEveryLaneWidthWithTheMapUnchanged) {
+  test::TempDir dir;
+  std::vector<std::string> files = WriteFolderWithUnreadables(dir);
+  for (Md5LaneWidth width : {Md5LaneWidth::kPortable, Md5LaneWidth::kAvx2, Md5LaneWidth::kAvx512}) {
+    if (!Md5LaneWidthSupported(width)) continue;
+    std::atomic<bool> stop{false};
+    HashOptions options = WithLanes(width, 1);
+    options.stop = &stop;
+    HashProgress last;
+    options.onProgress = [&](const HashProgress& progress) {
+      last = progress;
+      stop = true;
+    };
+    // A file so large that its lane is still busy when the flag is seen.
+    WriteSparse(dir / "huge.bin", int64_t{64} << 30);
+    std::vector<std::string> withHuge = files;
+    withHuge.push_back("huge.bin");
+    VersionMap map = {{"version", {"1.0.0", 0}}};
+    EXPECT_EQ(HashFiles(dir.path(), withHuge, &map, options), HashOutcome::kStopped) << static_cast<int>(width);
+    EXPECT_EQ(map, (VersionMap{{"version", {"1.0.0", 0}}}));
+    EXPECT_LT(last.filesDone, last.filesTotal);
+  }
 }
 
 }  // namespace
