@@ -167,7 +167,6 @@ void DownloadManager::Enqueue(DownloadTask& range) {
 
 bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
   const FileRequest& file = task.file->request();
-  int64_t limit = CurrentSpeedLimit();
   CreateParentFolders(file.localPath);
   ReleaseTransfer(task);
   task.fd = Env::Default()->Open(file.localPath, O_RDWR | O_CREAT, 0644);
@@ -196,9 +195,9 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferFor(limit));
-  task.pacer.SetCap(limit, MonotonicMicros());
-  task.held = false;
+  speed_.SyncPacer(MonotonicMicros());
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferFor(CurrentSpeedLimit(), env_.maxTransfers));
+  task.pace = {};
   task.errorBuffer[0] = '\0';
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, task.errorBuffer);
   task.requestBegin = task.begin;
@@ -267,10 +266,7 @@ void DownloadManager::ReleaseHeldTransfers() {
   if (speed_.paused()) return;
   int64_t now = MonotonicMicros();
   for (DownloadTask* task : runningTasks_) {
-    if (task->held && task->pacer.Admit(now)) {
-      task->held = false;
-      curl_easy_pause(task->handle, CURLPAUSE_CONT);
-    }
+    if (speed_.pacer().ReleaseHeld(task->pace, now)) curl_easy_pause(task->handle, CURLPAUSE_CONT);
   }
 }
 
