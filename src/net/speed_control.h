@@ -37,6 +37,8 @@ class SpeedControl {
   SpeedPacer& pacer() { return pacer_; }
   const SpeedPacer& pacer() const { return pacer_; }
   void SyncPacer(int64_t nowMicros) { pacer_.SetCap(JobCap(), nowMicros); }
+  // libcurl's receive buffer for a transfer started now.
+  long ReceiveBuffer() const { return ReceiveBufferFor(JobCap(), maxTransfers_); }
   // Any thread: the limit of `mode` in KB/s, 0 for none. A job of that mode re-caps its
   // running transfers at the worker's next pass.
   void SetLimit(JobMode mode, int32_t kbPerSecond);

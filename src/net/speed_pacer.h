@@ -34,7 +34,6 @@ class SpeedPacer {
   // 0 = no cap. The allowance starts full; a changed cap keeps what was earned at the old
   // one (or the debt), no more than the new depth; the same cap again changes nothing.
   void SetCap(int64_t bytesPerSecond, int64_t nowMicros);
-  int64_t cap() const { return cap_; }
   // Whether data may be taken now; one delivery may overdraw the allowance.
   bool Admit(int64_t nowMicros);
   // Takes the bytes of an admitted delivery (at the time of the last Admit or grant).

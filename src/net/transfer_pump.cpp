@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 
 #include "base/env.h"
 #include "base/file_util.h"
@@ -36,6 +38,15 @@ std::string IdOf(const void* pointer) {
 
 bool IsLarge(const DownloadTask* task) { return task->large; }
 
+// HTTP/2 is asked for over TLS only, so a transfer waits to share a connection only
+// there; plain-http servers get a connection per transfer at once.
+bool MayUseHttp2(const std::string& url, bool http1Only) {
+  constexpr std::string_view kTls = "https://";
+  return !http1Only && url.size() >= kTls.size() &&
+         std::equal(kTls.begin(), kTls.end(), url.begin(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 }  // namespace
 
 void DownloadManager::FillHandlePool() {
@@ -46,8 +57,7 @@ void DownloadManager::FillHandlePool() {
     CURL* h = owned.release();
     allHandles_.push_back(h);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
-                     env_.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2_0);
-    curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+                     env_.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadManager::WriteToTask);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
     // A transfer fails when no byte arrived for the stall time. A limit on the whole
@@ -190,13 +200,14 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
   std::string range = RangeText(task.begin, task.end);
   CURL* h = task.handle;
   SetRequestUrl(h, url);
+  curl_easy_setopt(h, CURLOPT_PIPEWAIT, MayUseHttp2(url, env_.http1Only) ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &task);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &task);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
   speed_.SyncPacer(MonotonicMicros());
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferFor(CurrentSpeedLimit(), env_.maxTransfers));
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, speed_.ReceiveBuffer());
   task.pace = {};
   task.errorBuffer[0] = '\0';
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, task.errorBuffer);

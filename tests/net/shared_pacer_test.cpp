@@ -51,7 +51,7 @@ Outcome Simulate(SpeedControl& control, int consumers, const std::vector<LimitPh
       if (control.TakeRecap()) control.SyncPacer(now);
     }
     SpeedPacer& pacer = control.pacer();
-    const int64_t piece = ReceiveBufferFor(control.JobCap(), kMaxTransfers);
+    const int64_t piece = control.ReceiveBuffer();
     for (int i = 0; i < consumers; ++i) {
       if (turns[i].held || !pacer.AdmitDelivery(turns[i], now)) continue;
       pacer.Consume(piece);
