@@ -8,7 +8,7 @@ namespace {
 
 // The allowance never exceeds this much of the cap: with the receive buffers of one
 // release (kReleaseSeconds) it bounds how far any one second can go over the cap.
-constexpr double kBurstSeconds = 0.03;
+constexpr double kBurstSeconds = 0.05;
 constexpr double kReleaseSeconds = 0.03;
 constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr long kUncappedBuffer = 500000;

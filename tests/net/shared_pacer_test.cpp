@@ -155,18 +155,18 @@ TEST(SharedPacerTest, AHeldTransferIsLetGoOnlyOnceTheAllowanceIsBack) {
   pacer.SetCap(100000, 0);
   PaceTurn first, second;
   ASSERT_TRUE(pacer.AdmitDelivery(first, 0));
-  pacer.Consume(10000);  // leaves 0.07 s of debt
+  pacer.Consume(10000);  // leaves 0.05 s of debt
   EXPECT_FALSE(pacer.AdmitDelivery(second, 0));
   EXPECT_TRUE(second.held);
-  EXPECT_FALSE(pacer.ReleaseHeld(second, 60000));
-  EXPECT_FALSE(pacer.ReleaseHeld(first, 80000));  // never held: nothing to let go
-  EXPECT_TRUE(pacer.ReleaseHeld(second, 80000));
+  EXPECT_FALSE(pacer.ReleaseHeld(second, 40000));
+  EXPECT_FALSE(pacer.ReleaseHeld(first, 60000));  // never held: nothing to let go
+  EXPECT_TRUE(pacer.ReleaseHeld(second, 60000));
   EXPECT_FALSE(second.held);
   // The delivery it was let go for is taken even once another took the allowance.
-  ASSERT_TRUE(pacer.AdmitDelivery(first, 80000));
+  ASSERT_TRUE(pacer.AdmitDelivery(first, 60000));
   pacer.Consume(10000);
-  EXPECT_TRUE(pacer.AdmitDelivery(second, 80000));
-  EXPECT_FALSE(pacer.AdmitDelivery(second, 80000));
+  EXPECT_TRUE(pacer.AdmitDelivery(second, 60000));
+  EXPECT_FALSE(pacer.AdmitDelivery(second, 60000));
 }
 
 }  // namespace
