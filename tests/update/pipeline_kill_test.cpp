@@ -314,8 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"Install", false, 1536 * kKiB, 2000, 10, kEveryPhase},
         // 7 KB/s: the small patches take long enough to be cut off while they arrive.
         Scenario{"UpdateWithPatches", true, 1536 * kKiB, 7, 10, kEveryPhase},
-        // 15 MB/s: only a record at least every MiB keeps the loss below one.
-        Scenario{"FastInstallRecordsProgressEveryMiB", false, 3072 * kKiB, 15000, 4, {Phase::kDownload}}),
+        // 7.5 MB/s, over 1.5 MB/s a transfer: only a record at least every MiB keeps the
+        // loss below one.
+        Scenario{"FastInstallRecordsProgressEveryMiB", false, 3072 * kKiB, 7500, 4, {Phase::kDownload}}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace
