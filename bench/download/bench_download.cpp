@@ -8,10 +8,12 @@
 //   of about 320 MB with 1000 small files, and that release again at 100 ms; prints a
 //   check of the link itself, then median wall times, the link's ideal time (bytes /
 //   rate), vhtctl's ratios to aria2c and to the ideal, and the load average.
-// - With --capped: vhtctl alone on loopback with the player's speed limit on, which caps
-//   each of its five transfers, for 20 mid-size and 200 small files; prints the median
-//   wall time against the ideal (every byte at the sum of the caps).
+// - With --capped: vhtctl alone on loopback at a speed limit of 1000 KB/s, for one file
+//   (one transfer) and five files at once (five transfers) of about 30 s each; prints
+//   per round the average rate and the busiest one-second window against the limit,
+//   from what vhtctl wrote, sampled every 10 ms.
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data_sets.h"
@@ -38,7 +41,7 @@ using namespace vht::bench;
 constexpr char kUsage[] =
     "usage: bench_download [--link | --capped] [--rounds N] [--vhtctl-args \"ARGS\"] [1g|256m|mixed]\n"
     "  --link         through linksim at 50 ms and 25 MB/s (the mixed release also at 100 ms)\n"
-    "  --capped       vhtctl alone with every transfer capped, against the ideal\n"
+    "  --capped       vhtctl alone at a 1000 KB/s limit, one and five transfers\n"
     "  --rounds N     runs of each tool per case; the median is reported (default 3)\n"
     "  --vhtctl-args  extra arguments for every vhtctl download, split at spaces\n"
     "  1g|256m|mixed  only this data set (256m: a 256 MiB file instead of 1 GiB)\n";
@@ -310,25 +313,112 @@ void RunThroughLink(const Options& options, const vht::test::NginxServer& nginx,
   }
 }
 
-// vhtctl's speed limit for the capped set in KB/s, and the cap each of its five transfers
-// gets from it (the launcher's rule: a fifth, at 204 bytes per KB).
-constexpr int kCappedLimitKbps = 10240;
-constexpr int kCappedTransfers = 5;
-constexpr double kCapPerTransfer = kCappedLimitKbps * 1020.0 / kCappedTransfers;
+// The capped runs: vhtctl's speed limit in KB/s (of 1024 bytes), and the cases that
+// run about 30 s at it: one file alone (one transfer) and five files at once.
+constexpr int kCappedLimitKbps = 1000;
+constexpr double kCappedLimitBytes = kCappedLimitKbps * 1024.0;
+constexpr auto kSampleEvery = std::chrono::milliseconds(10);
+
+struct CappedCase {
+  std::string name;
+  int transfers;
+  int64_t fileBytes;
+};
+
+// How much a process has written so far (its file writes, and a few bytes of records and
+// output), from /proc; -1 once it is gone.
+int64_t BytesWritten(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  int64_t value = 0;
+  while (in >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return -1;
+}
+
+struct Sample {
+  double seconds;
+  int64_t written;
+};
+
+// Runs vhtctl while sampling what it wrote every few milliseconds, until it exits.
+std::vector<Sample> SampleWrites(const std::vector<std::string>& argv, const std::string& cwd,
+                                 const std::string& log, bool* ok) {
+  std::string here = fs::current_path().string();
+  fs::current_path(cwd);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = vht::test::SpawnProgram(argv, log);
+  fs::current_path(here);
+  std::vector<Sample> samples;
+  int status = 0;
+  while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+    int64_t written = BytesWritten(pid);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (written >= 0) samples.push_back({seconds, written});
+    std::this_thread::sleep_for(kSampleEvery);
+  }
+  *ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return samples;
+}
+
+struct PaceFigures {
+  double averageRatio = 0;  // the download's bytes over its time, against the limit
+  double busiestRatio = 0;  // the most written in any one second, against the limit
+  double seconds = 0;       // from the first byte to the last
+};
+
+// The download runs from the last sample before the first byte to the first sample
+// that holds every byte; windows span a second or a sample more.
+PaceFigures FiguresOf(const std::vector<Sample>& samples, int64_t bytes) {
+  PaceFigures figures;
+  if (samples.empty()) return figures;
+  const int64_t base = samples.front().written;
+  size_t first = 0;
+  while (first + 1 < samples.size() && samples[first + 1].written == base) ++first;
+  size_t last = first;
+  while (last + 1 < samples.size() && samples[last].written - base < bytes) ++last;
+  figures.seconds = samples[last].seconds - samples[first].seconds;
+  if (figures.seconds <= 0) return figures;
+  figures.averageRatio = static_cast<double>(bytes) / figures.seconds / kCappedLimitBytes;
+  size_t from = first;
+  for (size_t i = first; i <= last; ++i) {
+    while (from + 1 < i && samples[i].seconds - samples[from + 1].seconds >= 1.0) ++from;
+    double span = samples[i].seconds - samples[from].seconds;
+    if (span < 1.0) continue;
+    double rate = static_cast<double>(samples[i].written - samples[from].written) / span;
+    figures.busiestRatio = std::max(figures.busiestRatio, rate / kCappedLimitBytes);
+  }
+  return figures;
+}
 
 void RunCapped(const Options& options, const vht::test::NginxServer& nginx, const std::string& work) {
-  Dataset set = Publish("capped", CappedRelease(), nginx.root());
+  const CappedCase cases[] = {{"capped1", 1, 30'000'000}, {"capped5", 5, 6'000'000}};
   std::vector<std::string> args = options.vhtctlArgs;
   args.insert(args.end(), {"--limit", std::to_string(kCappedLimitKbps)});
-  std::vector<Tool> tools = PeerTools({nginx.CaFile(), true, args, 0});
-  std::erase_if(tools, [](const Tool& tool) { return tool.name != "vhtctl"; });
-  auto results = RunRounds(set, nginx.HttpUrl(), tools, options.rounds, work);
-  const double ideal = static_cast<double>(set.bytes) / (kCapPerTransfer * kCappedTransfers);
-  const double ours = results["vhtctl"].median();
-  std::printf("capped: %zu files, %.1f MiB, %d transfers at %.0f B/s each, http/1.1\n", set.files,
-              static_cast<double>(set.bytes) / 1048576.0, kCappedTransfers, kCapPerTransfer);
-  std::printf("vhtctl %.2f s, ideal %.2f s, vhtctl/ideal %.2f (load %s)\n", ours, ideal, ours / ideal,
-              LoadAverage().c_str());
+  Tool vhtctl = PeerTools({nginx.CaFile(), true, args, 0}).front();
+  std::printf("capped: vhtctl --limit %d (%.0f B/s), http/1.1, written bytes sampled every %lld ms\n",
+              kCappedLimitKbps, kCappedLimitBytes, static_cast<long long>(kSampleEvery.count()));
+  std::printf("%-8s %9s %8s %9s %12s %14s\n", "case", "transfers", "MB", "seconds", "avg/limit",
+              "busiest 1 s/limit");
+  for (const CappedCase& c : cases) {
+    Dataset set = Publish(c.name, {{"Data", ".bin", c.transfers, c.fileBytes, c.fileBytes}},
+                          nginx.root());
+    for (int round = 0; round < options.rounds; ++round) {
+      std::string dest = work + "/dest";
+      fs::remove_all(dest);
+      fs::create_directories(dest);
+      std::string log = work + "/vhtctl.log";
+      bool ok = false;
+      auto samples = SampleWrites(vhtctl.commands(set, nginx.HttpUrl() + set.name + "/", work).front(),
+                                  dest, log, &ok);
+      PaceFigures figures = FiguresOf(samples, set.bytes);
+      std::printf("%-8s %9d %8.1f %9.2f %12.3f %14.3f%s  (load %s)\n", c.name.c_str(), c.transfers,
+                  static_cast<double>(set.bytes) / 1e6, figures.seconds, figures.averageRatio,
+                  figures.busiestRatio, ok ? "" : " FAILED", LoadAverage().c_str());
+      std::fflush(stdout);
+    }
+  }
 }
 
 }  // namespace

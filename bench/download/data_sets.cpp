@@ -71,10 +71,6 @@ std::vector<Tier> LoopbackMixedRelease() {
           {"Data/big", ".pak", 2, 200 * kMiB, 200 * kMiB}};
 }
 
-std::vector<Tier> CappedRelease() {
-  return {{"Data/small", ".bin", 200, kKiB, 64 * kKiB}, {"Data/mid", ".bundle", 20, kMiB, 40 * kMiB}};
-}
-
 std::vector<Tier> LinkMixedRelease() {
   return {{"Data/small", ".bin", 1000, 4 * kKiB, 256 * kKiB},
           {"Data/mid", ".bundle", 20, kMiB, 12 * kMiB},

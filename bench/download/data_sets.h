@@ -36,9 +36,6 @@ std::vector<Tier> LoopbackMixedRelease();
 // 1000 files of 4-256 KiB, 20 of 1-12 MiB and one of 150 MiB: about 320 MB.
 std::vector<Tier> LinkMixedRelease();
 
-// 200 files of 1-64 KiB and 20 of 1-40 MiB: the mid-size and small files of a release.
-std::vector<Tier> CappedRelease();
-
 // Writes the tiers' files to `root`/`name` and returns their map.
 Dataset Publish(const std::string& name, const std::vector<Tier>& tiers, const std::string& root);
 

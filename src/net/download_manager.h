@@ -100,8 +100,10 @@ class DownloadManager {
   // the start and on every change). The worker re-caps the running transfers at its next
   // Pump() when `mode` is the current job's mode.
   void ApplySpeedLimit(JobMode mode, int32_t kbPerSecond) { speed_.SetLimit(mode, kbPerSecond); }
-  // Bytes/s each new transfer is capped at; 0 means no cap.
-  int64_t CurrentSpeedLimit() const { return speed_.CapPerTransfer(); }
+  // Bytes/s the job's running transfers together are capped at; 0 means no cap.
+  int64_t CurrentSpeedLimit() const { return speed_.JobCap(); }
+  // What the job's pacer let through so far.
+  const PaceRecord& PacedSoFar() const { return speed_.pacer().record(); }
   // The downloading states forward every speed callback of their files here.
   void AddSpeedSample(double bytesPerSecond);
   void ResetSpeedStats();

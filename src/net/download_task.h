@@ -40,8 +40,7 @@ struct DownloadTask {
   // the bytes before it that are still to be dropped.
   bool acceptsWholeFile = false;
   int64_t skip = 0;
-  SpeedPacer pacer;           // the speed cap of this transfer
-  bool held = false;          // stopped by the pacer until its allowance is back
+  PaceTurn pace;              // held or let go by the job's pacer
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   bool IsComplete() const { return end < begin; }

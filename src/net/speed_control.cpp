@@ -5,9 +5,9 @@
 namespace vht::net {
 namespace {
 
-// The settings are in KB/s. All transfers together get 1020 bytes per KB, so five get
-// 204 each and the sum of their caps stays just under the setting.
-constexpr int64_t kCapBytesPerKbInAll = 1020;
+// The settings are in KB/s. All transfers together get 1020 bytes per KB, just under
+// the setting.
+constexpr int64_t kCapBytesPerKb = 1020;
 
 uint32_t BitOf(JobMode mode) { return 1u << static_cast<uint32_t>(mode); }
 
@@ -23,11 +23,12 @@ void SpeedControl::StartJob(JobMode mode, int64_t nowTick) {
   stats_.ClearSamples();
   stats_.ForgetLastUpdate();
   stats_.Reset(nowTick);
+  pacer_.ForgetRecord();
 }
 
-int64_t SpeedControl::CapPerTransfer() const {
+int64_t SpeedControl::JobCap() const {
   const int64_t limit = limitsKbps_[static_cast<size_t>(mode_)];
-  return std::max<int64_t>(limit, 0) * (kCapBytesPerKbInAll / maxTransfers_);
+  return std::max<int64_t>(limit, 0) * kCapBytesPerKb;
 }
 
 void SpeedControl::SetLimit(JobMode mode, int32_t kbPerSecond) {

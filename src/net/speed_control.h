@@ -1,8 +1,8 @@
 // The speed side of a download job: the user's two limits, pushed in by the settings
-// (atomics, any thread), which of them applies (the job's mode), the cap each transfer
-// gets from it, the pause switch, and the speed statistics with their once-a-second
-// figure. Owned by the download manager and used on the worker thread, except SetLimit
-// (any thread).
+// (atomics, any thread), which of them applies (the job's mode), the pacer its running
+// transfers share under that limit, the pause switch, and the speed statistics with
+// their once-a-second figure. Owned by the download manager and used on the worker
+// thread, except SetLimit (any thread).
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "net/speed_pacer.h"
 #include "net/transfer_stats.h"
 
 namespace vht::net {
@@ -24,13 +25,20 @@ enum class JobMode {
 class SpeedControl {
  public:
   void Configure(int maxTransfers);
-  // A new job in `mode`: not paused, statistics from zero at `nowTick`.
+  // A new job in `mode`: not paused, statistics and the pacer's record from zero at
+  // `nowTick`.
   void StartJob(JobMode mode, int64_t nowTick);
   JobMode mode() const { return mode_; }
 
-  // Bytes/s each new transfer is capped at; 0 means no cap. The limit is shared out among
-  // the transfers that may run at once so that their sum stays just under it.
-  int64_t CapPerTransfer() const;
+  // Bytes/s all running transfers of the job together are capped at; 0 means no cap. It
+  // stays just under the limit, however many transfers run.
+  int64_t JobCap() const;
+  // The pacer of the job's transfers, at JobCap() from the last SyncPacer() on.
+  SpeedPacer& pacer() { return pacer_; }
+  const SpeedPacer& pacer() const { return pacer_; }
+  void SyncPacer(int64_t nowMicros) { pacer_.SetCap(JobCap(), nowMicros); }
+  // libcurl's receive buffer for a transfer started now.
+  long ReceiveBuffer() const { return ReceiveBufferFor(JobCap(), maxTransfers_); }
   // Any thread: the limit of `mode` in KB/s, 0 for none. A job of that mode re-caps its
   // running transfers at the worker's next pass.
   void SetLimit(JobMode mode, int32_t kbPerSecond);
@@ -54,6 +62,7 @@ class SpeedControl {
 
  private:
   int maxTransfers_ = 5;
+  SpeedPacer pacer_;
   std::array<std::atomic<int32_t>, 2> limitsKbps_{};  // by mode
   JobMode mode_ = JobMode::kNormal;
   std::atomic<uint32_t> recapModes_{0};  // a bit per mode

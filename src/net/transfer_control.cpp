@@ -1,5 +1,5 @@
-// Pause and resume, the per-transfer speed cap, the speed statistics and the reports
-// that carry them.
+// Pause and resume, the job's speed cap, the speed statistics and the reports that carry
+// them.
 #include "base/tick.h"
 #include "net/download_manager.h"
 
@@ -27,9 +27,7 @@ void DownloadManager::Resume() {
 // here, at the start of the worker's next pass.
 void DownloadManager::ApplyPendingSpeedLimit() {
   if (!speed_.TakeRecap()) return;
-  int64_t limit = CurrentSpeedLimit();
-  int64_t now = MonotonicMicros();
-  for (DownloadTask* task : runningTasks_) task->pacer.SetCap(limit, now);
+  speed_.SyncPacer(MonotonicMicros());
   speed_.ClearSamples();
   ReleaseHeldTransfers();
 }

@@ -38,17 +38,19 @@ size_t DownloadManager::OnTaskData(DownloadTask* task, const char* data, size_t 
   // A whole-file answer waits until its file fell back to one range: written on at once,
   // it could reach the end of its own range within this pass and stop there, and the
   // rest would then be asked for again from the file's start.
-  if (IsFallbackDue(*task->file) || !task->pacer.Admit(MonotonicMicros())) {
-    task->held = true;
+  if (IsFallbackDue(*task->file)) {
+    task->pace.held = true;
     return CURL_WRITEFUNC_PAUSE;
   }
+  SpeedPacer& pacer = speed_.pacer();
+  if (!pacer.AdmitDelivery(task->pace, MonotonicMicros())) return CURL_WRITEFUNC_PAUSE;
   const int64_t delivered = static_cast<int64_t>(size);
   const int64_t skipped = std::min(task->skip, delivered);
   task->skip -= skipped;
   // Bytes past the range's end are not taken, which stops the transfer.
   const int64_t n = std::min(delivered - skipped, task->Remaining());
   if (n > 0) WriteRange(*task, data + skipped, n);
-  task->pacer.Consume(skipped + n);
+  pacer.Consume(skipped + n);
   return static_cast<size_t>(skipped + n);
 }
 

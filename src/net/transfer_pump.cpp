@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 
 #include "base/env.h"
 #include "base/file_util.h"
@@ -36,6 +38,15 @@ std::string IdOf(const void* pointer) {
 
 bool IsLarge(const DownloadTask* task) { return task->large; }
 
+// HTTP/2 is asked for over TLS only, so a transfer waits to share a connection only
+// there; plain-http servers get a connection per transfer at once.
+bool MayUseHttp2(const std::string& url, bool http1Only) {
+  constexpr std::string_view kTls = "https://";
+  return !http1Only && url.size() >= kTls.size() &&
+         std::equal(kTls.begin(), kTls.end(), url.begin(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 }  // namespace
 
 void DownloadManager::FillHandlePool() {
@@ -46,8 +57,7 @@ void DownloadManager::FillHandlePool() {
     CURL* h = owned.release();
     allHandles_.push_back(h);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
-                     env_.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2_0);
-    curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+                     env_.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadManager::WriteToTask);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
     // A transfer fails when no byte arrived for the stall time. A limit on the whole
@@ -167,7 +177,6 @@ void DownloadManager::Enqueue(DownloadTask& range) {
 
 bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
   const FileRequest& file = task.file->request();
-  int64_t limit = CurrentSpeedLimit();
   CreateParentFolders(file.localPath);
   ReleaseTransfer(task);
   task.fd = Env::Default()->Open(file.localPath, O_RDWR | O_CREAT, 0644);
@@ -191,14 +200,15 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
   std::string range = RangeText(task.begin, task.end);
   CURL* h = task.handle;
   SetRequestUrl(h, url);
+  curl_easy_setopt(h, CURLOPT_PIPEWAIT, MayUseHttp2(url, env_.http1Only) ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &task);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &task);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, ReceiveBufferFor(limit));
-  task.pacer.SetCap(limit, MonotonicMicros());
-  task.held = false;
+  speed_.SyncPacer(MonotonicMicros());
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, speed_.ReceiveBuffer());
+  task.pace = {};
   task.errorBuffer[0] = '\0';
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, task.errorBuffer);
   task.requestBegin = task.begin;
@@ -267,10 +277,7 @@ void DownloadManager::ReleaseHeldTransfers() {
   if (speed_.paused()) return;
   int64_t now = MonotonicMicros();
   for (DownloadTask* task : runningTasks_) {
-    if (task->held && task->pacer.Admit(now)) {
-      task->held = false;
-      curl_easy_pause(task->handle, CURLPAUSE_CONT);
-    }
+    if (speed_.pacer().ReleaseHeld(task->pace, now)) curl_easy_pause(task->handle, CURLPAUSE_CONT);
   }
 }
 

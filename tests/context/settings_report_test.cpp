@@ -37,11 +37,11 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
                       [&] { downloads.Shutdown(); });
   ASSERT_TRUE(worker.Start());
 
-  // The limits reach the transfers when connected and whenever one changes: five
+  // The limits reach the transfers when connected and whenever one changes: the running
   // transfers share 1020 bytes per KB.
   int64_t cap = 0;
   OnWorker([&] { cap = downloads.CurrentSpeedLimit(); });
-  EXPECT_EQ(cap, 2048 * 204);
+  EXPECT_EQ(cap, 2048 * 1020);
 
   UserSettings edited = context.SettingsSnapshot();
   edited.predlcSpeed = 300;  // the pre-download limit stays off: reported as 0
@@ -52,7 +52,7 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
     downloads.Outbox().SendNext();
     cap = downloads.CurrentSpeedLimit();
   });
-  EXPECT_EQ(cap, 1024 * 204);
+  EXPECT_EQ(cap, 1024 * 1020);
 
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);

@@ -1,4 +1,4 @@
-// The per-transfer speed cap and pause against real servers: the rate a capped transfer
+// The job's speed cap and pause against real servers: the rate a capped transfer
 // actually reaches, a cap changed while transfers run, and pause holding every byte and
 // every progress message until resume.
 #include <gtest/gtest.h>
@@ -42,9 +42,9 @@ TEST_F(SpeedAndPauseTest, CapFollowsTheSettingsOfTheJobsMode) {
     int64_t cap;
   };
   const Case cases[] = {
-      {JobMode::kNormal, 4096, 0, 835584},
+      {JobMode::kNormal, 4096, 0, 4177920},
       {JobMode::kNormal, 0, 100, 0},
-      {JobMode::kPreDownload, 4096, 100, 20400},
+      {JobMode::kPreDownload, 4096, 100, 102000},
       {JobMode::kPreDownload, 4096, 0, 0},
   };
   for (const Case& c : cases) {
@@ -61,7 +61,7 @@ TEST_F(SpeedAndPauseTest, CappedTransferHoldsItsRateOverHttpAndHttp2) {
     SCOPED_TRACE(https ? "https" : "http");
     ManagerHarness h(dir, servers.nginx.CaFile());
     h.manager.ApplySpeedLimit(JobMode::kNormal, 2000);
-    const double cap = 2000.0 * 204;
+    const double cap = 2000.0 * 1020;
     h.bases = {https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()};
     h.Download("big/asset.bin", dir / (https ? "s/asset.bin" : "p/asset.bin"), "", 16 << 20);
     double rate = MeasureRate(h, 0.5, 2.5);
@@ -76,13 +76,13 @@ TEST_F(SpeedAndPauseTest, CapChangedOnAnotherThreadAppliesToRunningTransfers) {
   h.manager.ApplySpeedLimit(JobMode::kPreDownload, 300);
   h.bases = {servers.nginx.HttpsUrl()};
   h.Download("big/asset.bin", dir / "asset.bin", "", 16 << 20);
-  EXPECT_NEAR(MeasureRate(h, 0.3, 1.0), 2000.0 * 204, 2000.0 * 204 * 0.2);
+  EXPECT_NEAR(MeasureRate(h, 0.3, 1.0), 2000.0 * 1020, 2000.0 * 1020 * 0.2);
 
   // The pre-download limit does not touch a normal job; the normal limit does.
   std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kPreDownload, 150); }).join();
-  EXPECT_NEAR(MeasureRate(h, 0.0, 1.0), 2000.0 * 204, 2000.0 * 204 * 0.2);
+  EXPECT_NEAR(MeasureRate(h, 0.0, 1.0), 2000.0 * 1020, 2000.0 * 1020 * 0.2);
   std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kNormal, 500); }).join();
-  EXPECT_NEAR(MeasureRate(h, 0.3, 2.0), 500.0 * 204, 500.0 * 204 * 0.15);
+  EXPECT_NEAR(MeasureRate(h, 0.3, 2.0), 500.0 * 1020, 500.0 * 1020 * 0.15);
 }
 
 TEST_F(SpeedAndPauseTest, PauseHoldsBytesAndProgressUntilResumed) {

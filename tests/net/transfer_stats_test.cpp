@@ -103,12 +103,13 @@ TEST(SpeedPacerTest, AdmittedBytesFollowTheCapWhateverThePieceSize) {
   EXPECT_TRUE(uncapped.Admit(1));
 }
 
-TEST(SpeedPacerTest, ReceiveBufferShrinksWithTheCap) {
-  EXPECT_EQ(ReceiveBufferFor(0), 500000);
-  EXPECT_EQ(ReceiveBufferFor(835584), 104448);
-  EXPECT_EQ(ReceiveBufferFor(20400), 2550);
-  EXPECT_EQ(ReceiveBufferFor(100), 1024);
-  EXPECT_EQ(ReceiveBufferFor(100000000), 500000);
+TEST(SpeedPacerTest, ReceiveBufferShrinksWithTheCapAndTheTransfers) {
+  EXPECT_EQ(ReceiveBufferFor(0, 5), 500000);
+  EXPECT_EQ(ReceiveBufferFor(1020000, 5), 6120);
+  EXPECT_EQ(ReceiveBufferFor(1020000, 1), 30600);
+  EXPECT_EQ(ReceiveBufferFor(4177920, 5), 25067);
+  EXPECT_EQ(ReceiveBufferFor(102000, 5), 1024);
+  EXPECT_EQ(ReceiveBufferFor(100000000, 1), 500000);
 }
 
 }  // namespace

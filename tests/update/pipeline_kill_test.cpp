@@ -85,7 +85,7 @@ struct Scenario {
   const char* name;
   bool update;  // from release 1 installed to release 2 with patches; else installs release 1
   size_t largeFileSize;
-  int downloadSpeed;  // KB/s as the settings store it; each transfer gets 204 B/s per KB/s
+  int downloadSpeed;  // KB/s as the settings store it; the transfers share 1020 B/s per KB/s
   int runs;
   std::vector<Phase> phases;  // taken in turn
 };
@@ -309,12 +309,14 @@ constexpr size_t kKiB = 1024;
 INSTANTIATE_TEST_SUITE_P(
     Runs, PipelineKillTest,
     testing::Values(
-        // 408 KB/s a transfer: a record a second keeps a cut-off transfer's loss well
-        // below a MiB, socket buffers included.
+        // 2 MB/s: a record a second keeps a cut-off transfer's loss well below a MiB,
+        // socket buffers included.
         Scenario{"Install", false, 1536 * kKiB, 2000, 10, kEveryPhase},
-        Scenario{"UpdateWithPatches", true, 1536 * kKiB, 35, 10, kEveryPhase},
-        // 3 MB/s a transfer: only a record at least every MiB keeps the loss below one.
-        Scenario{"FastInstallRecordsProgressEveryMiB", false, 3072 * kKiB, 15000, 4, {Phase::kDownload}}),
+        // 7 KB/s: the small patches take long enough to be cut off while they arrive.
+        Scenario{"UpdateWithPatches", true, 1536 * kKiB, 7, 10, kEveryPhase},
+        // 7.5 MB/s, over 1.5 MB/s a transfer: only a record at least every MiB keeps the
+        // loss below one.
+        Scenario{"FastInstallRecordsProgressEveryMiB", false, 3072 * kKiB, 7500, 4, {Phase::kDownload}}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace

@@ -44,8 +44,8 @@ constexpr char kNextTree[] = "/next/game/";
 // A large file that differs between the releases, so that the pre-download has more
 // than a MiB in one transfer to lose.
 constexpr char kLargeFile[] = "TARN_Data/resources.assets";
-// 408 KB/s a transfer: the download lasts seconds, and a record a second keeps a
-// cut-off transfer's loss below a MiB.
+// 2 MB/s for the transfers together: a record a second keeps a cut-off transfer's loss
+// below a MiB.
 constexpr char kCappedPreDownload[] = R"("predlcLimit": true, "predlcSpeed": 2000)";
 
 bool IsContent(const AccessLogEntry& entry, const std::string& tree) {

@@ -19,6 +19,7 @@
 
 #include "app/game_questions.h"
 #include "base/file_util.h"
+#include "base/json_util.h"
 #include "base/md5.h"
 #include "base/tick.h"
 #include "context/local_files.h"
@@ -311,9 +312,13 @@ TEST_F(PipelinePreDownloadTest, APartialPreDownloadIsTakenOverAndResumed) {
     test::LauncherRun run(home, nullptr, IdleChecksDue());
     ASSERT_TRUE(run.WaitFor(Offered));
     ASSERT_TRUE(Confirm(run));
-    // Stopped while the largest file is partly there, with its record.
+    // Stopped while the largest file is partly there, with a record that says so.
     const std::string part = JoinPath(releaseFolder, largest);
-    ASSERT_TRUE(WaitLong([&] { return FileSize(part) > 100 * 1024 && FileExists(net::ResumePath(part)); }));
+    ASSERT_TRUE(WaitLong([&] {
+      Json::Value record;
+      return ReadJsonFile(net::ResumePath(part), &record) &&
+             record["infoList"][0]["begin"].asInt64() > 100 * 1024;
+    }));
   }
   const std::vector<AccessLogEntry> preDownloaded = NewRequests();
   const int64_t partBytes = FileSize(JoinPath(releaseFolder, largest));
