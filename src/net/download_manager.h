@@ -2,9 +2,10 @@
 // members other threads may call say so); the app owns the instance, calls Init() when
 // the worker starts and Shutdown() when it ends.
 //
-// Behind it: the one-shot request client (requests, probes) and the reports' outbox, one FileJob per file being downloaded, the transfers of their ranges on a
-// libcurl multi handle with the trace, the file checker (digests and flushes on helper
-// threads) and the speed control (cap, pause, statistics).
+// Behind it: the one-shot request client (requests, probes), the reports' outbox, one
+// FileDownload per file being downloaded, the transfers of their ranges (RangeTransfer)
+// on a libcurl multi handle with the trace, the file checker (digests and flushes on
+// helper threads) and the speed control (the job's shared cap, pause, statistics).
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,7 @@
 #include "net/curl_handles.h"
 #include "net/event_reporter.h"
 #include "net/file_checker.h"
-#include "net/file_job.h"
+#include "net/file_download.h"
 #include "net/net_environment.h"
 #include "net/report_outbox.h"
 #include "net/request_client.h"
@@ -120,22 +121,22 @@ class DownloadManager {
   EventReporter& Reports() { return reporter_; }
 
  private:
-  using FilePtr = std::unique_ptr<FileJob>;
+  using FilePtr = std::unique_ptr<FileDownload>;
 
   // Files (file_transfers.cpp).
   bool ClaimTarget(const std::string& localPath);
   void FinishEmptyFile(const FileRequest& request);
-  void OnRangeComplete(DownloadTask& range);
-  void StartCheck(FileJob& file, const AttemptPosition& at);
+  void OnRangeComplete(RangeTransfer& range);
+  void StartCheck(FileDownload& file, const AttemptPosition& at);
   void CollectCheckResults();
-  void OnChecked(FileJob& file, const FileChecker::Result& result);
-  void RestartAfterDigestMismatch(FileJob& file, AttemptPosition at);
-  void FallBackToOneRange(FileJob& file);
-  bool IsFallbackDue(const FileJob& file) const;
+  void OnChecked(FileDownload& file, const FileChecker::Result& result);
+  void RestartAfterDigestMismatch(FileDownload& file, AttemptPosition at);
+  void FallBackToOneRange(FileDownload& file);
+  bool IsFallbackDue(const FileDownload& file) const;
   void ApplyDueFallbacks();
-  void FailFile(FileJob& file, int32_t code, const std::string& message);
-  void EndFile(FileJob& file, int32_t code, const std::string& message);
-  void Unschedule(FileJob& file, const DownloadTask* keep = nullptr);
+  void FailFile(FileDownload& file, int32_t code, const std::string& message);
+  void EndFile(FileDownload& file, int32_t code, const std::string& message);
+  void Unschedule(FileDownload& file, const RangeTransfer* keep = nullptr);
   void AddDoneBytes(int64_t n);
   void AddPresentBytes(int64_t n);
   void NoteProgress();
@@ -144,25 +145,25 @@ class DownloadManager {
   void RunTransfers();
   void CollectFinishedTransfers();
   void StartPendingTasks();
-  DownloadTask* TakeNextPending();
-  std::deque<DownloadTask*>::iterator LongestStartableRange();
-  void Enqueue(DownloadTask& range);
-  bool StartTask(DownloadTask& task, std::string* failure);
-  void ReleaseTransfer(DownloadTask& task);
+  RangeTransfer* TakeNextPending();
+  std::deque<RangeTransfer*>::iterator LongestStartableRange();
+  void Enqueue(RangeTransfer& range);
+  bool StartTask(RangeTransfer& task, std::string* failure);
+  void ReleaseTransfer(RangeTransfer& task);
   void OnTransferDone(CURL* handle, CURLcode result);
-  void RetryOrFail(DownloadTask& task, int32_t code, const std::string& message);
+  void RetryOrFail(RangeTransfer& task, int32_t code, const std::string& message);
   CURL* TakeHandle();
   void FillHandlePool();
-  bool IsRunningTask(const DownloadTask* task) const;
+  bool IsRunningTask(const RangeTransfer* task) const;
   void ReleaseHeldTransfers();
 
   // The data path (transfer_data.cpp).
   static size_t WriteToTask(char* data, size_t size, size_t count, void* userdata);
   static int TaskProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-  size_t OnTaskData(DownloadTask* task, const char* data, size_t size);
-  BodyUse DecideBody(DownloadTask& task);
-  int64_t WriteRange(DownloadTask& task, const char* data, int64_t n);
-  void OnTaskProgress(DownloadTask* task);
+  size_t OnTaskData(RangeTransfer* task, const char* data, size_t size);
+  BodyUse DecideBody(RangeTransfer& task);
+  int64_t WriteRange(RangeTransfer& task, const char* data, int64_t n);
+  void OnTaskProgress(RangeTransfer* task);
 
   // Speed and pause (transfer_control.cpp).
   void ApplyPendingSpeedLimit();
@@ -186,9 +187,9 @@ class DownloadManager {
   uint64_t nextFileId_ = 1;
   // Ranges waiting for a transfer slot: large ones fill the bandwidth, small ones are
   // bound by round trips and cycle through the other slots.
-  std::deque<DownloadTask*> largeRanges_;
-  std::deque<DownloadTask*> smallRanges_;
-  std::vector<DownloadTask*> runningTasks_;
+  std::deque<RangeTransfer*> largeRanges_;
+  std::deque<RangeTransfer*> smallRanges_;
+  std::vector<RangeTransfer*> runningTasks_;
   // Files whose server was seen ignoring ranges inside a libcurl callback; the pump lets
   // them fall back to one range right after.
   std::vector<uint64_t> fallbacksDue_;

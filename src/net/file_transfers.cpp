@@ -28,14 +28,14 @@ void DownloadManager::DownloadFile(FileRequest request) {
   if (request.size <= 0) return FinishEmptyFile(request);
   const uint64_t id = nextFileId_++;
   if (recordAllowed) recordOwners_[ResumePath(request.localPath)] = id;
-  auto file = std::make_unique<FileJob>(id, std::move(request), this, checker_.follower(),
+  auto file = std::make_unique<FileDownload>(id, std::move(request), this, checker_.follower(),
                                         recordAllowed);
   if (std::optional<int64_t> present = file->Plan(AttemptPosition{})) AddPresentBytes(*present);
   if (file->ranges().empty()) {
     FlushFileData(file->localPath());
     return file->Complete(kTransferOk, "");
   }
-  FileJob& queued = *files_.emplace(id, std::move(file)).first->second;
+  FileDownload& queued = *files_.emplace(id, std::move(file)).first->second;
   for (const auto& range : queued.ranges()) Enqueue(*range);
 }
 
@@ -69,15 +69,15 @@ void DownloadManager::FinishEmptyFile(const FileRequest& request) {
   ReportFileResult(request, kTransferOk, "");
 }
 
-void DownloadManager::OnRangeComplete(DownloadTask& range) {
-  FileJob& file = *range.file;
+void DownloadManager::OnRangeComplete(RangeTransfer& range) {
+  FileDownload& file = *range.file;
   const AttemptPosition at = range.attempt;
   file.RemoveRange(&range);
   if (file.ranges().empty()) return StartCheck(file, at);
   if (file.rangesRefused()) FallBackToOneRange(file);
 }
 
-void DownloadManager::StartCheck(FileJob& file, const AttemptPosition& at) {
+void DownloadManager::StartCheck(FileDownload& file, const AttemptPosition& at) {
   file.BeginCheck(at);
   const FileRequest& request = file.request();
   checker_.Start({file.id(), request.localPath, request.size, request.md5, file.followed()});
@@ -90,7 +90,7 @@ void DownloadManager::CollectCheckResults() {
   }
 }
 
-void DownloadManager::OnChecked(FileJob& file, const FileChecker::Result& result) {
+void DownloadManager::OnChecked(FileDownload& file, const FileChecker::Result& result) {
   AttemptPosition at = file.EndCheck();
   if (result.matches) return EndFile(file, kTransferOk, "");
   const FileRequest& request = file.request();
@@ -100,7 +100,7 @@ void DownloadManager::OnChecked(FileJob& file, const FileChecker::Result& result
 
 // The whole file is fetched again from the attempt after `at`; after the last base URL
 // the file fails.
-void DownloadManager::RestartAfterDigestMismatch(FileJob& file, AttemptPosition at) {
+void DownloadManager::RestartAfterDigestMismatch(FileDownload& file, AttemptPosition at) {
   if (!at.Advance(retriesPerUrl_, file.baseUrls().size())) {
     return EndFile(file, kDigestMismatch, std::string(kDigestMismatchText));
   }
@@ -113,11 +113,11 @@ void DownloadManager::RestartAfterDigestMismatch(FileJob& file, AttemptPosition 
 // running, asked from byte 0, its answer is (or will be) the file from its start: it
 // writes on to the end. Otherwise a new transfer asks from the lowest outstanding byte
 // and uses a whole-file answer from there.
-void DownloadManager::FallBackToOneRange(FileJob& file) {
+void DownloadManager::FallBackToOneRange(FileDownload& file) {
   auto fromStart = std::find_if(runningTasks_.begin(), runningTasks_.end(), [&file](auto* t) {
     return t->file == &file && t->requestBegin == 0 && t->body != BodyUse::kDiscard;
   });
-  DownloadTask* kept = fromStart != runningTasks_.end() ? *fromStart : nullptr;
+  RangeTransfer* kept = fromStart != runningTasks_.end() ? *fromStart : nullptr;
   Unschedule(file, kept);
   auto [range, rewritten] = file.MergeRanges();
   AddDoneBytes(-rewritten);
@@ -126,15 +126,15 @@ void DownloadManager::FallBackToOneRange(FileJob& file) {
 
 // A file reports its result once: when one of its ranges has failed for good, its other
 // ranges stop without a report of their own; their progress stays in the resume record.
-void DownloadManager::FailFile(FileJob& file, int32_t code, const std::string& message) {
+void DownloadManager::FailFile(FileDownload& file, int32_t code, const std::string& message) {
   file.SaveRecord();
   EndFile(file, code, message);
 }
 
 // The file's end: its transfers stop, its completion fires once, a complete file's
-// record goes, and the FileJob is destroyed. The callback may queue files or cancel the
+// record goes, and the FileDownload is destroyed. The callback may queue files or cancel the
 // job; this file is no longer part of it by then.
-void DownloadManager::EndFile(FileJob& file, int32_t code, const std::string& message) {
+void DownloadManager::EndFile(FileDownload& file, int32_t code, const std::string& message) {
   if (!file.ranges().empty()) Unschedule(file);
   auto it = files_.find(file.id());
   FilePtr owned = std::move(it->second);
@@ -143,7 +143,7 @@ void DownloadManager::EndFile(FileJob& file, int32_t code, const std::string& me
   if (code == kTransferOk) owned->DeleteRecord();
 }
 
-bool DownloadManager::IsFallbackDue(const FileJob& file) const {
+bool DownloadManager::IsFallbackDue(const FileDownload& file) const {
   return std::find(fallbacksDue_.begin(), fallbacksDue_.end(), file.id()) != fallbacksDue_.end();
 }
 
@@ -155,9 +155,9 @@ void DownloadManager::ApplyDueFallbacks() {
 }
 
 // Takes the file's ranges out of the queues and off the multi handle, all but `keep`.
-void DownloadManager::Unschedule(FileJob& file, const DownloadTask* keep) {
-  auto ofFile = [&file, keep](const DownloadTask* t) { return t->file == &file && t != keep; };
-  for (DownloadTask* task : runningTasks_) {
+void DownloadManager::Unschedule(FileDownload& file, const RangeTransfer* keep) {
+  auto ofFile = [&file, keep](const RangeTransfer* t) { return t->file == &file && t != keep; };
+  for (RangeTransfer* task : runningTasks_) {
     if (ofFile(task)) ReleaseTransfer(*task);
   }
   std::erase_if(runningTasks_, ofFile);
@@ -166,7 +166,7 @@ void DownloadManager::Unschedule(FileJob& file, const DownloadTask* keep) {
 }
 
 void DownloadManager::CancelAll(JobMode mode) {
-  for (DownloadTask* task : runningTasks_) ReleaseTransfer(*task);
+  for (RangeTransfer* task : runningTasks_) ReleaseTransfer(*task);
   runningTasks_.clear();
   largeRanges_.clear();
   smallRanges_.clear();

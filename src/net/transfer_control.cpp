@@ -8,7 +8,7 @@ namespace vht::net {
 void DownloadManager::TogglePause() {
   if (speed_.paused()) return Resume();
   speed_.SetPaused(true);
-  for (DownloadTask* task : runningTasks_) curl_easy_pause(task->handle, CURLPAUSE_ALL);
+  for (RangeTransfer* task : runningTasks_) curl_easy_pause(task->handle, CURLPAUSE_ALL);
   if (env_.observer) env_.observer->OnTransferPaused(true);
   ReportSpeed("pause");
   ReportTransferSummary("15", "click_launch_pause_game", true);
@@ -16,7 +16,7 @@ void DownloadManager::TogglePause() {
 
 void DownloadManager::Resume() {
   speed_.SetPaused(false);
-  for (DownloadTask* task : runningTasks_) curl_easy_pause(task->handle, CURLPAUSE_CONT);
+  for (RangeTransfer* task : runningTasks_) curl_easy_pause(task->handle, CURLPAUSE_CONT);
   ResetSpeedStats();
   reporter_.ReportDetail("16", "", "", "");
   reporter_.ReportAttribution({"click_launch_continue_download_game", "", "", ""});

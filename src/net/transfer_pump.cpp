@@ -36,7 +36,7 @@ std::string IdOf(const void* pointer) {
   return std::to_string(reinterpret_cast<uintptr_t>(pointer));
 }
 
-bool IsLarge(const DownloadTask* task) { return task->large; }
+bool IsLarge(const RangeTransfer* task) { return task->large; }
 
 // HTTP/2 is asked for over TLS only, so a transfer waits to share a connection only
 // there; plain-http servers get a connection per transfer at once.
@@ -124,7 +124,7 @@ void DownloadManager::CollectFinishedTransfers() {
 void DownloadManager::StartPendingTasks() {
   while (running_ && !speed_.paused() &&
          runningTasks_.size() < static_cast<size_t>(env_.maxTransfers)) {
-    DownloadTask* task = TakeNextPending();
+    RangeTransfer* task = TakeNextPending();
     if (task == nullptr) return;
     std::string failure;
     if (StartTask(*task, &failure)) {
@@ -141,17 +141,17 @@ void DownloadManager::StartPendingTasks() {
 // busy; the other slots take small files first, whose cost is their round trips, and
 // large ranges when no small file waits. Large ranges start longest first, so that the
 // job does not end with one long range running alone.
-DownloadTask* DownloadManager::TakeNextPending() {
+RangeTransfer* DownloadManager::TakeNextPending() {
   size_t runningLarge = std::count_if(runningTasks_.begin(), runningTasks_.end(), IsLarge);
   size_t largeShare = std::max(1, env_.maxTransfers / 5);
   auto large = LongestStartableRange();
   if (large != largeRanges_.end() && (smallRanges_.empty() || runningLarge < largeShare)) {
-    DownloadTask* task = *large;
+    RangeTransfer* task = *large;
     largeRanges_.erase(large);
     return task;
   }
   if (smallRanges_.empty()) return nullptr;
-  DownloadTask* task = smallRanges_.front();
+  RangeTransfer* task = smallRanges_.front();
   smallRanges_.pop_front();
   return task;
 }
@@ -160,7 +160,7 @@ DownloadTask* DownloadManager::TakeNextPending() {
 // ahead of the file's lowest outstanding byte. The digest takes the bytes in order, and
 // a range that lags (HTTP/2 servers may serve some streams far slower than others) would
 // otherwise leave most of the file to hash after its last byte arrived.
-std::deque<DownloadTask*>::iterator DownloadManager::LongestStartableRange() {
+std::deque<RangeTransfer*>::iterator DownloadManager::LongestStartableRange() {
   const int64_t lead = env_.maxTransfers * kChunkSize;
   auto longest = largeRanges_.end();
   for (auto it = largeRanges_.begin(); it != largeRanges_.end(); ++it) {
@@ -170,12 +170,12 @@ std::deque<DownloadTask*>::iterator DownloadManager::LongestStartableRange() {
   return longest;
 }
 
-void DownloadManager::Enqueue(DownloadTask& range) {
+void DownloadManager::Enqueue(RangeTransfer& range) {
   range.large = range.Remaining() >= kLargeRange;
   (range.large ? largeRanges_ : smallRanges_).push_back(&range);
 }
 
-bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
+bool DownloadManager::StartTask(RangeTransfer& task, std::string* failure) {
   const FileRequest& file = task.file->request();
   CreateParentFolders(file.localPath);
   ReleaseTransfer(task);
@@ -221,7 +221,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* failure) {
 }
 
 // The target is closed and the handle goes back to the pool; nothing is reported.
-void DownloadManager::ReleaseTransfer(DownloadTask& task) {
+void DownloadManager::ReleaseTransfer(RangeTransfer& task) {
   if (task.fd >= 0) {
     Env::Default()->Close(task.fd);
     task.fd = -1;
@@ -236,12 +236,12 @@ void DownloadManager::ReleaseTransfer(DownloadTask& task) {
 
 void DownloadManager::OnTransferDone(CURL* handle, CURLcode result) {
   auto it = std::find_if(runningTasks_.begin(), runningTasks_.end(),
-                         [handle](const DownloadTask* t) { return t->handle == handle; });
+                         [handle](const RangeTransfer* t) { return t->handle == handle; });
   if (it == runningTasks_.end()) {
     Trace("handle task but not found:" + IdOf(handle));
     return;
   }
-  DownloadTask& task = **it;
+  RangeTransfer& task = **it;
   runningTasks_.erase(it);
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -265,7 +265,7 @@ void DownloadManager::OnTransferDone(CURL* handle, CURLcode result) {
 // answering with less than the file's size would otherwise be asked again for ever.
 // Queues the range for its next attempt (as the file's one range when its server
 // ignores ranges), or fails its file when no base URL is left.
-void DownloadManager::RetryOrFail(DownloadTask& task, int32_t code, const std::string& message) {
+void DownloadManager::RetryOrFail(RangeTransfer& task, int32_t code, const std::string& message) {
   if (task.attempt.Advance(retriesPerUrl_, task.file->baseUrls().size())) {
     return task.file->rangesRefused() ? FallBackToOneRange(*task.file) : Enqueue(task);
   }
@@ -276,12 +276,12 @@ void DownloadManager::RetryOrFail(DownloadTask& task, int32_t code, const std::s
 void DownloadManager::ReleaseHeldTransfers() {
   if (speed_.paused()) return;
   int64_t now = MonotonicMicros();
-  for (DownloadTask* task : runningTasks_) {
+  for (RangeTransfer* task : runningTasks_) {
     if (speed_.pacer().ReleaseHeld(task->pace, now)) curl_easy_pause(task->handle, CURLPAUSE_CONT);
   }
 }
 
-bool DownloadManager::IsRunningTask(const DownloadTask* task) const {
+bool DownloadManager::IsRunningTask(const RangeTransfer* task) const {
   return std::find(runningTasks_.begin(), runningTasks_.end(), task) != runningTasks_.end();
 }
 

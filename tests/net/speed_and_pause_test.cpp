@@ -60,8 +60,8 @@ TEST_F(SpeedAndPauseTest, CappedTransferHoldsItsRateOverHttpAndHttp2) {
   for (bool https : {false, true}) {
     SCOPED_TRACE(https ? "https" : "http");
     ManagerHarness h(dir, servers.nginx.CaFile());
-    h.manager.ApplySpeedLimit(JobMode::kNormal, 2000);
-    const double cap = 2000.0 * 1020;
+    h.manager.ApplySpeedLimit(JobMode::kNormal, 400);
+    const double cap = 400.0 * 1020;
     h.bases = {https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()};
     h.Download("big/asset.bin", dir / (https ? "s/asset.bin" : "p/asset.bin"), "", 16 << 20);
     double rate = MeasureRate(h, 0.5, 2.5);
@@ -72,17 +72,17 @@ TEST_F(SpeedAndPauseTest, CappedTransferHoldsItsRateOverHttpAndHttp2) {
 TEST_F(SpeedAndPauseTest, CapChangedOnAnotherThreadAppliesToRunningTransfers) {
   servers.Publish("big/asset.bin", PseudoRandomBytes(16 << 20, 2));
   ManagerHarness h(dir, servers.nginx.CaFile());
-  h.manager.ApplySpeedLimit(JobMode::kNormal, 2000);
+  h.manager.ApplySpeedLimit(JobMode::kNormal, 400);
   h.manager.ApplySpeedLimit(JobMode::kPreDownload, 300);
   h.bases = {servers.nginx.HttpsUrl()};
   h.Download("big/asset.bin", dir / "asset.bin", "", 16 << 20);
-  EXPECT_NEAR(MeasureRate(h, 0.3, 1.0), 2000.0 * 1020, 2000.0 * 1020 * 0.2);
+  EXPECT_NEAR(MeasureRate(h, 0.3, 1.0), 400.0 * 1020, 400.0 * 1020 * 0.2);
 
   // The pre-download limit does not touch a normal job; the normal limit does.
   std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kPreDownload, 150); }).join();
-  EXPECT_NEAR(MeasureRate(h, 0.0, 1.0), 2000.0 * 1020, 2000.0 * 1020 * 0.2);
-  std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kNormal, 500); }).join();
-  EXPECT_NEAR(MeasureRate(h, 0.3, 2.0), 500.0 * 1020, 500.0 * 1020 * 0.15);
+  EXPECT_NEAR(MeasureRate(h, 0.0, 1.0), 400.0 * 1020, 400.0 * 1020 * 0.2);
+  std::thread([&] { h.manager.ApplySpeedLimit(JobMode::kNormal, 100); }).join();
+  EXPECT_NEAR(MeasureRate(h, 0.3, 2.0), 100.0 * 1020, 100.0 * 1020 * 0.15);
 }
 
 TEST_F(SpeedAndPauseTest, PauseHoldsBytesAndProgressUntilResumed) {

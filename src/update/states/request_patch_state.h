@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/file_job.h"
+#include "net/file_download.h"
 #include "update/state.h"
 #include "update/version_map.h"
 

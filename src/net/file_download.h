@@ -1,8 +1,8 @@
-// FileJob is one file of a download job: its outstanding byte ranges (the DownloadTasks),
-// its resume record, the digest that follows its bytes, the bytes it counted toward the
-// job, and its completion, which fires exactly once. Worker thread only; the download
-// manager creates it in DownloadFile() and destroys it right after the completion, or
-// without one when the job is cancelled.
+// FileDownload is one file of a download job: its outstanding byte ranges (the
+// RangeTransfers), its resume record, the digest that follows its bytes, the bytes it
+// counted toward the job, and its completion, which fires exactly once. Worker thread
+// only; the download manager creates it in DownloadFile() and destroys it right after the
+// completion, or without one when the job is cancelled.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 #include "net/attempt_position.h"
 #include "net/digest_follower.h"
-#include "net/download_task.h"
+#include "net/range_transfer.h"
 #include "net/resume_record.h"
 
 namespace vht::net {
@@ -42,18 +42,18 @@ struct FileRequest {
   SpeedCallback onSpeed;            // many times while bytes arrive
 };
 
-class FileJob {
+class FileDownload {
  public:
-  using Ranges = std::vector<std::unique_ptr<DownloadTask>>;
+  using Ranges = std::vector<std::unique_ptr<RangeTransfer>>;
 
   // `recordAllowed` is false when the resume record's name belongs to someone else: a
   // file of the same job, or a file there that is not a record.
-  FileJob(uint64_t id, FileRequest request, DownloadManager* manager, DigestFollower& follower,
+  FileDownload(uint64_t id, FileRequest request, DownloadManager* manager, DigestFollower& follower,
           bool recordAllowed);
   // Forgets the digest follow, which closes the follower's descriptor.
-  ~FileJob();
-  FileJob(const FileJob&) = delete;
-  FileJob& operator=(const FileJob&) = delete;
+  ~FileDownload();
+  FileDownload(const FileDownload&) = delete;
+  FileDownload& operator=(const FileDownload&) = delete;
 
   uint64_t id() const { return id_; }
   const FileRequest& request() const { return request_; }
@@ -71,12 +71,12 @@ class FileJob {
 
   const Ranges& ranges() const { return ranges_; }
   // Destroys a range that is complete; the record then lists the others.
-  void RemoveRange(const DownloadTask* range);
+  void RemoveRange(const RangeTransfer* range);
 
   // The server answers ranges with the whole file. The range with the lowest outstanding
   // byte now reaches to the end, takes the place of the others and uses such an answer
   // from its start. Returns that range and the bytes counted before that it writes again.
-  std::pair<DownloadTask*, int64_t> MergeRanges();
+  std::pair<RangeTransfer*, int64_t> MergeRanges();
   bool rangesRefused() const { return rangesRefused_; }
   void MarkRangesRefused() { rangesRefused_ = true; }
 
@@ -94,7 +94,7 @@ class FileJob {
   void AdvanceDigest() const;
   // Whether `range` starts less than `lead` bytes past the lowest outstanding byte, or
   // the file's digest is not followed.
-  bool IsWithinDigestLead(const DownloadTask& range, int64_t lead) const {
+  bool IsWithinDigestLead(const RangeTransfer& range, int64_t lead) const {
     return !followed_ || range.begin - LowestRange()->begin < lead;
   }
 
@@ -120,11 +120,11 @@ class FileJob {
   void Complete(int32_t code, const std::string& message);
 
  private:
-  DownloadTask* AddRange(const ChunkRecord& range, const AttemptPosition& at);
+  RangeTransfer* AddRange(const ChunkRecord& range, const AttemptPosition& at);
   void AddRanges(const std::vector<ChunkRecord>& ranges, const AttemptPosition& at);
   std::vector<ChunkRecord> Records() const;
   // The range with the lowest next byte.
-  DownloadTask* LowestRange() const;
+  RangeTransfer* LowestRange() const;
 
   const uint64_t id_;
   FileRequest request_;

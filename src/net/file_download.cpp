@@ -1,4 +1,4 @@
-#include "net/file_job.h"
+#include "net/file_download.h"
 
 #include <algorithm>
 #include <utility>
@@ -26,7 +26,7 @@ int64_t Outstanding(const std::vector<ChunkRecord>& ranges) {
 
 }  // namespace
 
-FileJob::FileJob(uint64_t id, FileRequest request, DownloadManager* manager,
+FileDownload::FileDownload(uint64_t id, FileRequest request, DownloadManager* manager,
                  DigestFollower& follower, bool recordAllowed)
     : id_(id),
       request_(std::move(request)),
@@ -34,11 +34,11 @@ FileJob::FileJob(uint64_t id, FileRequest request, DownloadManager* manager,
       follower_(follower),
       recordAllowed_(recordAllowed) {}
 
-FileJob::~FileJob() {
+FileDownload::~FileDownload() {
   if (followed_) follower_.Forget(localPath());
 }
 
-std::optional<int64_t> FileJob::Plan(const AttemptPosition& at) {
+std::optional<int64_t> FileDownload::Plan(const AttemptPosition& at) {
   const int64_t size = request_.size;
   if (request_.md5.empty()) {
     CutToSize(localPath(), size);
@@ -64,7 +64,7 @@ std::optional<int64_t> FileJob::Plan(const AttemptPosition& at) {
   return std::nullopt;
 }
 
-int64_t FileJob::Restart(const AttemptPosition& at) {
+int64_t FileDownload::Restart(const AttemptPosition& at) {
   RemoveFile(localPath());
   DeleteRecord();
   ranges_.clear();
@@ -74,7 +74,7 @@ int64_t FileJob::Restart(const AttemptPosition& at) {
   return uncounted;
 }
 
-void FileJob::AddRanges(const std::vector<ChunkRecord>& ranges, const AttemptPosition& at) {
+void FileDownload::AddRanges(const std::vector<ChunkRecord>& ranges, const AttemptPosition& at) {
   for (const ChunkRecord& range : ranges) AddRange(range, at);
   followed_ = !request_.md5.empty() && request_.size >= kFollowDigestFrom;
   if (!followed_) return;
@@ -82,8 +82,8 @@ void FileJob::AddRanges(const std::vector<ChunkRecord>& ranges, const AttemptPos
   AdvanceDigest();
 }
 
-DownloadTask* FileJob::AddRange(const ChunkRecord& range, const AttemptPosition& at) {
-  auto task = std::make_unique<DownloadTask>();
+RangeTransfer* FileDownload::AddRange(const ChunkRecord& range, const AttemptPosition& at) {
+  auto task = std::make_unique<RangeTransfer>();
   task->manager = manager_;
   task->file = this;
   task->chunkIndex = range.index;
@@ -94,15 +94,15 @@ DownloadTask* FileJob::AddRange(const ChunkRecord& range, const AttemptPosition&
   return ranges_.back().get();
 }
 
-void FileJob::RemoveRange(const DownloadTask* range) {
+void FileDownload::RemoveRange(const RangeTransfer* range) {
   std::erase_if(ranges_, [range](const auto& r) { return r.get() == range; });
   if (ranges_.empty()) return;
   SaveRecord();
   AdvanceDigest();
 }
 
-std::pair<DownloadTask*, int64_t> FileJob::MergeRanges() {
-  DownloadTask* kept = LowestRange();
+std::pair<RangeTransfer*, int64_t> FileDownload::MergeRanges() {
+  RangeTransfer* kept = LowestRange();
   int64_t outstanding = 0;
   for (const auto& range : ranges_) outstanding += range->Remaining();
   int64_t rewritten = (request_.size - kept->begin) - outstanding;
@@ -114,32 +114,32 @@ std::pair<DownloadTask*, int64_t> FileJob::MergeRanges() {
   return {kept, rewritten};
 }
 
-std::vector<ChunkRecord> FileJob::Records() const {
+std::vector<ChunkRecord> FileDownload::Records() const {
   std::vector<ChunkRecord> records;
   for (const auto& range : ranges_) records.push_back({range->chunkIndex, range->begin, range->end});
   return records;
 }
 
-void FileJob::SaveRecord() const {
+void FileDownload::SaveRecord() const {
   unrecorded_ = 0;
   if (recordAllowed_) SaveResume(localPath(), request_.md5, Records());
 }
 
-void FileJob::DeleteRecord() const {
+void FileDownload::DeleteRecord() const {
   if (recordAllowed_) DeleteResume(localPath());
 }
 
-DownloadTask* FileJob::LowestRange() const {
+RangeTransfer* FileDownload::LowestRange() const {
   return std::min_element(ranges_.begin(), ranges_.end(),
                           [](const auto& a, const auto& b) { return a->begin < b->begin; })
       ->get();
 }
 
-void FileJob::AdvanceDigest() const {
+void FileDownload::AdvanceDigest() const {
   if (followed_ && !ranges_.empty()) follower_.Advance(localPath(), LowestRange()->begin);
 }
 
-void FileJob::Complete(int32_t code, const std::string& message) {
+void FileDownload::Complete(int32_t code, const std::string& message) {
   if (!std::exchange(completed_, true)) ReportFileResult(request_, code, message);
 }
 

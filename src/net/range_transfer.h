@@ -1,6 +1,6 @@
-// DownloadTask is one byte range of one file on its way from a base URL into the target
-// file. Its FileJob creates, owns and destroys it; the download manager queues and runs
-// it and hands it to libcurl's callbacks. Worker thread only.
+// RangeTransfer is one byte range of one file on its way from a base URL into the target
+// file. Its FileDownload creates, owns and destroys it; the download manager queues and
+// runs it and hands it to libcurl's callbacks. Worker thread only.
 #pragma once
 
 #include <curl/curl.h>
@@ -13,7 +13,7 @@
 namespace vht::net {
 
 class DownloadManager;
-class FileJob;
+class FileDownload;
 
 // What the body of the current answer is good for; decided at its first byte.
 enum class BodyUse {
@@ -23,9 +23,9 @@ enum class BodyUse {
   kRefuse,     // the whole file for a range further in: the transfer stops at once
 };
 
-struct DownloadTask {
+struct RangeTransfer {
   DownloadManager* manager = nullptr;  // for libcurl's callbacks
-  FileJob* file = nullptr;             // the owner
+  FileDownload* file = nullptr;             // the owner
   int32_t chunkIndex = 0;
   int64_t begin = 0;          // next byte to write
   int64_t end = -1;           // last byte of the range (inclusive)
