@@ -10,7 +10,11 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 #include "base/md5_lane_rounds.h"
 
 namespace vht {
@@ -68,4 +72,7 @@ void CompressMd5LanesAvx2(Md5LaneState* state, const unsigned char* const* block
 
 }  // namespace vht
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #endif  // __x86_64__

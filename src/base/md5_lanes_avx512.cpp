@@ -10,9 +10,15 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC target("avx512f")
+#endif
 // GCC 12 warns about the undefined source its own unmasked AVX-512 intrinsics pass on.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "base/md5_lane_rounds.h"
 
 namespace vht {
@@ -72,4 +78,7 @@ void CompressMd5LanesAvx512(Md5LaneState* state, const unsigned char* const* blo
 
 }  // namespace vht
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #endif  // __x86_64__
