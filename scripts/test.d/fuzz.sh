@@ -11,5 +11,9 @@ if ! ninja -C build-fuzz -t targets all | grep '^fuzzers:' >/dev/null; then
   echo "fuzz: clang's libFuzzer is not available, skipped" >&2
   exit 0
 fi
-ninja -C build-fuzz -j2 fuzzers >/dev/null
+# Quiet when it builds; a failed build shows its last lines, or CI would only see the exit.
+if ! built=$(ninja -C build-fuzz -j2 fuzzers 2>&1); then
+  echo "$built" | tail -n 60 >&2
+  exit 1
+fi
 ctest --test-dir build-fuzz -L fuzz -j2 --output-on-failure
