@@ -122,7 +122,8 @@ int Run(const Args& args) {
   env.observer = &progress;
   net::DownloadManager manager;
   manager.Init(std::move(env));
-  manager.ApplySpeedLimit(net::JobMode::kNormal, std::max(options.limitKbps, 0));
+  net::TransferEngine& transfers = manager.Transfers();
+  transfers.ApplySpeedLimit(net::JobMode::kNormal, std::max(options.limitKbps, 0));
 
   struct sigaction action {};
   action.sa_handler = &OnStopSignal;
@@ -135,21 +136,21 @@ int Run(const Args& args) {
     if (code == 0) ++succeeded;
     PrintFileResult(options.json, code, path, message);
   };
-  auto onSpeed = [&](int32_t, double bytesPerSecond) { manager.AddSpeedSample(bytesPerSecond); };
+  auto onSpeed = [&](int32_t, double bytesPerSecond) { transfers.AddSpeedSample(bytesPerSecond); };
   int32_t id = 0;
   for (const auto& [path, entry] : map) {
     total += entry.size;
-    manager.DownloadFile({options.bases, path, JoinPath(options.dest, path), entry.md5, entry.size, id++,
+    transfers.DownloadFile({options.bases, path, JoinPath(options.dest, path), entry.md5, entry.size, id++,
                           onFinished, onSpeed});
   }
-  manager.AnnounceJob(total);
-  while (manager.HasWork() && stopSignal == 0) {
-    manager.Pump();
+  transfers.AnnounceJob(total);
+  while (transfers.HasWork() && stopSignal == 0) {
+    transfers.Pump();
     progress.Draw(false);
   }
   progress.Draw(true);
   // A signal that arrives after the last file finished does not make the run "stopped".
-  bool interrupted = stopSignal != 0 && manager.HasWork();
+  bool interrupted = stopSignal != 0 && transfers.HasWork();
   manager.Shutdown();
   if (interrupted) return Report(progress, 128 + stopSignal, "stopped; run the same command to continue");
   if (succeeded == map.size()) return Report(progress, 0, std::to_string(succeeded) + " files in place");

@@ -76,14 +76,15 @@ net::NetEnvironment MakeNetEnvironment(LauncherContext& context, net::TransferOb
 }
 
 void ConnectSettingsToTransfers(LauncherContext& context, net::DownloadManager& downloads) {
+  net::TransferEngine& transfers = downloads.Transfers();
   const UserSettings now = context.SettingsSnapshot();
-  downloads.ApplySpeedLimit(net::JobMode::kNormal, now.EffectiveDownloadLimit());
-  downloads.ApplySpeedLimit(net::JobMode::kPreDownload, now.EffectivePreDownloadLimit());
-  context.SetSettingsListener([&downloads](const SettingsChanges& changes,
+  transfers.ApplySpeedLimit(net::JobMode::kNormal, now.EffectiveDownloadLimit());
+  transfers.ApplySpeedLimit(net::JobMode::kPreDownload, now.EffectivePreDownloadLimit());
+  context.SetSettingsListener([&downloads, &transfers](const SettingsChanges& changes,
                                            const UserSettings& applied) {
-    if (changes.downloadLimit) downloads.ApplySpeedLimit(net::JobMode::kNormal, applied.EffectiveDownloadLimit());
+    if (changes.downloadLimit) transfers.ApplySpeedLimit(net::JobMode::kNormal, applied.EffectiveDownloadLimit());
     if (changes.preDownloadLimit) {
-      downloads.ApplySpeedLimit(net::JobMode::kPreDownload, applied.EffectivePreDownloadLimit());
+      transfers.ApplySpeedLimit(net::JobMode::kPreDownload, applied.EffectivePreDownloadLimit());
     }
     // The report is built and sent on the worker.
     downloads.Reports().ReportSettings({changes.autostartText, changes.closeText,

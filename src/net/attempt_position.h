@@ -9,6 +9,9 @@
 
 namespace vht::net {
 
+// Attempts on each base URL of a file range or a one-shot request before the next one.
+inline constexpr int32_t kRetriesPerUrl = 3;
+
 struct AttemptPosition {
   int32_t retry = 0;     // failed attempts on the current base URL
   int32_t urlIndex = 0;  // index of the base URL in use

@@ -1,10 +1,9 @@
-// The manager's life, its base-URL lists, and the one-shot requests it hands to the
-// request client.
+// The manager's life, its base-URL lists, the one-shot requests it hands to the request
+// client, pause, and the reports of a download's figures.
 #include "net/download_manager.h"
 
 #include <algorithm>
 
-#include "base/file_util.h"
 #include "base/tick.h"
 
 namespace vht::net {
@@ -17,9 +16,7 @@ constexpr int kMostTransfers = 64;
 
 DownloadManager::DownloadManager() : reporter_(*this) {}
 
-DownloadManager::~DownloadManager() {
-  if (multi_) Shutdown();
-}
+DownloadManager::~DownloadManager() { Shutdown(); }
 
 void DownloadManager::Init(NetEnvironment env) {
   EnsureCurlInitialised();
@@ -27,30 +24,17 @@ void DownloadManager::Init(NetEnvironment env) {
   env_.maxTransfers = std::clamp(env_.maxTransfers, 1, kMostTransfers);
   gateBaseUrls_ = env_.gateUrls.empty() ? env_.builtinGateUrls : env_.gateUrls;
   outbox_.SetUrls(env_.trackUrl.empty() ? env_.builtinTrackUrl : env_.trackUrl, env_.attributionUrl);
-  multi_.reset(curl_multi_init());
-  curl_multi_setopt(multi_.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-  checker_.SetNotify([this] { curl_multi_wakeup(multi_.get()); });
   running_ = true;
-  retriesPerUrl_ = 3;
-  speed_.Configure(env_.maxTransfers);
-  speed_.StartJob(JobMode::kNormal, TickCount());
   requests_.SetCaFile(env_.caFile);
   requests_.SetStallSeconds(env_.stallSeconds);
   requests_.ForgetReportAnswer();
-  FillHandlePool();
-  trace_.Reset(JoinPath(env_.saveFolder, "dltrace.log"));
+  transfers_.Init(env_);
 }
 
 void DownloadManager::Shutdown() {
   running_ = false;
-  CancelAll(JobMode::kNormal);
-  // The check threads wake the multi handle; they end before it goes.
-  checker_.Stop();
+  transfers_.Shutdown();
   outbox_.Clear();
-  handlePool_.clear();
-  for (CURL* handle : allHandles_) curl_easy_cleanup(handle);
-  allHandles_.clear();
-  multi_.reset();
 }
 
 std::vector<std::string> DownloadManager::ContentUrlsFor(const std::vector<std::string>& fromGate) const {
@@ -60,21 +44,51 @@ std::vector<std::string> DownloadManager::ContentUrlsFor(const std::vector<std::
 bool DownloadManager::DownloadMemory(const std::vector<std::string>& baseUrls, const std::string& remotePath,
                                      const std::string& postBody, const MemoryLoadedCallback& onLoaded,
                                      int32_t requestId) {
-  return requests_.DownloadMemory({baseUrls, retriesPerUrl_}, remotePath, postBody, onLoaded, requestId);
+  return requests_.DownloadMemory({baseUrls, kRetriesPerUrl}, remotePath, postBody, onLoaded, requestId);
 }
 
 bool DownloadManager::ProbeFile(const std::vector<std::string>& baseUrls, const std::string& remotePath,
                                 const std::string& postBody, const ProbeCallback& onProbed,
                                 int32_t requestId) {
-  return requests_.ProbeFile({baseUrls, retriesPerUrl_}, remotePath, postBody, onProbed, requestId);
+  return requests_.ProbeFile({baseUrls, kRetriesPerUrl}, remotePath, postBody, onProbed, requestId);
 }
 
-TransferLog DownloadManager::LoadTransferLog() const {
-  return env_.loadTransferLog ? env_.loadTransferLog() : TransferLog{};
+void DownloadManager::TogglePause() {
+  if (transfers_.IsPaused()) return Resume();
+  transfers_.SetPaused(true);
+  ReportSpeed("pause");
+  ReportTransferSummary("15", "click_launch_pause_game", true);
 }
 
-void DownloadManager::StoreTransferLog(const TransferLog& log) const {
-  if (env_.storeTransferLog) env_.storeTransferLog(log);
+void DownloadManager::Resume() {
+  transfers_.SetPaused(false);
+  reporter_.ReportDetail("16", "", "", "");
+  reporter_.ReportAttribution({"click_launch_continue_download_game", "", "", ""});
+}
+
+void DownloadManager::ReportSpeed(const std::string& action) {
+  const TransferStats& stats = transfers_.Stats();
+  if (stats.currentSpeed() <= 0) return;
+  ReportTexts texts = stats.Texts(TickCount(), env_.LoadTransferLog().downloadSize);
+  LauncherEvent event;
+  event.speedText = texts.speed;
+  event.sizeText = texts.size;
+  event.actionType = action;
+  reporter_.ReportLauncher(event, true);
+}
+
+void DownloadManager::ReportTransferSummary(const std::string& actionId,
+                                            const std::string& eventName, bool onlyIfMeasured) {
+  const TransferStats& stats = transfers_.Stats();
+  if (stats.currentSpeed() <= 0 && onlyIfMeasured) return;
+  TransferLog log = env_.LoadTransferLog();
+  ReportTexts texts = stats.Texts(TickCount(), log.downloadSize);
+  log.downloadSpeed = texts.averageSpeed;
+  log.downloadSize = stats.lastCalcDoneBytes();
+  log.downloadTime += texts.elapsedSeconds;
+  env_.StoreTransferLog(log);
+  reporter_.ReportDetail(actionId, texts.speed, texts.size, texts.time);
+  reporter_.ReportAttribution({eventName, texts.speed, texts.size, texts.time});
 }
 
 }  // namespace vht::net

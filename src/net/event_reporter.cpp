@@ -20,7 +20,7 @@ ReportInputs EventReporter::Gather() const {
   in.machine.osProductName = platform::OsProductName();
   in.machine.country = platform::CountryCode();
   in.time = EventTimeAt(std::time(nullptr));
-  const TransferStats& stats = manager_.Stats();
+  const TransferStats& stats = manager_.Transfers().Stats();
   in.speeds = SpeedExtremes{stats.lowestSpeed(), stats.highestSpeed(), stats.lowestSpeedFile()};
   return in;
 }

@@ -26,11 +26,11 @@ int64_t Outstanding(const std::vector<ChunkRecord>& ranges) {
 
 }  // namespace
 
-FileDownload::FileDownload(uint64_t id, FileRequest request, DownloadManager* manager,
+FileDownload::FileDownload(uint64_t id, FileRequest request, TransferEngine* engine,
                  DigestFollower& follower, bool recordAllowed)
     : id_(id),
       request_(std::move(request)),
-      manager_(manager),
+      engine_(engine),
       follower_(follower),
       recordAllowed_(recordAllowed) {}
 
@@ -84,7 +84,7 @@ void FileDownload::AddRanges(const std::vector<ChunkRecord>& ranges, const Attem
 
 RangeTransfer* FileDownload::AddRange(const ChunkRecord& range, const AttemptPosition& at) {
   auto task = std::make_unique<RangeTransfer>();
-  task->manager = manager_;
+  task->engine = engine_;
   task->file = this;
   task->chunkIndex = range.index;
   task->begin = range.begin;

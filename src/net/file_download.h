@@ -1,7 +1,7 @@
 // FileDownload is one file of a download job: its outstanding byte ranges (the
 // RangeTransfers), its resume record, the digest that follows its bytes, the bytes it
 // counted toward the job, and its completion, which fires exactly once. Worker thread
-// only; the download manager creates it in DownloadFile() and destroys it right after the
+// only; the transfer engine creates it in DownloadFile() and destroys it right after the
 // completion, or without one when the job is cancelled.
 #pragma once
 
@@ -48,7 +48,7 @@ class FileDownload {
 
   // `recordAllowed` is false when the resume record's name belongs to someone else: a
   // file of the same job, or a file there that is not a record.
-  FileDownload(uint64_t id, FileRequest request, DownloadManager* manager, DigestFollower& follower,
+  FileDownload(uint64_t id, FileRequest request, TransferEngine* engine, DigestFollower& follower,
           bool recordAllowed);
   // Forgets the digest follow, which closes the follower's descriptor.
   ~FileDownload();
@@ -128,7 +128,7 @@ class FileDownload {
 
   const uint64_t id_;
   FileRequest request_;
-  DownloadManager* const manager_;
+  TransferEngine* const engine_;
   DigestFollower& follower_;
   bool recordAllowed_;
   bool followed_ = false;

@@ -12,12 +12,12 @@
 #include "base/file_util.h"
 #include "base/md5.h"
 #include "base/tick.h"
-#include "net/download_manager.h"
+#include "net/transfer_engine.h"
 #include "net/url_rules.h"
 
 namespace vht::net {
 
-void DownloadManager::DownloadFile(FileRequest request) {
+void TransferEngine::DownloadFile(FileRequest request) {
   if (request.baseUrls.empty()) {
     return ReportFileResult(request, kNoBaseUrl, NoBaseUrlText("DownloadFile"));
   }
@@ -41,7 +41,7 @@ void DownloadManager::DownloadFile(FileRequest request) {
 
 // `localPath` becomes a target of the job: a file queued earlier whose record would bear
 // that name gives its record up. Returns whether the new file may keep a record.
-bool DownloadManager::ClaimTarget(const std::string& localPath) {
+bool TransferEngine::ClaimTarget(const std::string& localPath) {
   jobTargets_.insert(localPath);
   if (auto owner = recordOwners_.find(localPath); owner != recordOwners_.end()) {
     if (auto file = files_.find(owner->second); file != files_.end()) file->second->DropRecord();
@@ -52,7 +52,7 @@ bool DownloadManager::ClaimTarget(const std::string& localPath) {
 
 // A file of no bytes needs no transfer: it ends empty, when a given digest is the digest
 // of nothing.
-void DownloadManager::FinishEmptyFile(const FileRequest& request) {
+void TransferEngine::FinishEmptyFile(const FileRequest& request) {
   const std::string digest = Md5OfBuffer("");
   if (!request.md5.empty() && request.md5 != digest) {
     Trace(request.remotePath + ":" + request.md5 + "!=" + digest);
@@ -69,7 +69,7 @@ void DownloadManager::FinishEmptyFile(const FileRequest& request) {
   ReportFileResult(request, kTransferOk, "");
 }
 
-void DownloadManager::OnRangeComplete(RangeTransfer& range) {
+void TransferEngine::OnRangeComplete(RangeTransfer& range) {
   FileDownload& file = *range.file;
   const AttemptPosition at = range.attempt;
   file.RemoveRange(&range);
@@ -77,20 +77,20 @@ void DownloadManager::OnRangeComplete(RangeTransfer& range) {
   if (file.rangesRefused()) FallBackToOneRange(file);
 }
 
-void DownloadManager::StartCheck(FileDownload& file, const AttemptPosition& at) {
+void TransferEngine::StartCheck(FileDownload& file, const AttemptPosition& at) {
   file.BeginCheck(at);
   const FileRequest& request = file.request();
   checker_.Start({file.id(), request.localPath, request.size, request.md5, file.followed()});
 }
 
-void DownloadManager::CollectCheckResults() {
+void TransferEngine::CollectCheckResults() {
   for (const FileChecker::Result& result : checker_.TakeResults()) {
     auto it = files_.find(result.id);
     if (it != files_.end() && it->second->checking()) OnChecked(*it->second, result);
   }
 }
 
-void DownloadManager::OnChecked(FileDownload& file, const FileChecker::Result& result) {
+void TransferEngine::OnChecked(FileDownload& file, const FileChecker::Result& result) {
   AttemptPosition at = file.EndCheck();
   if (result.matches) return EndFile(file, kTransferOk, "");
   const FileRequest& request = file.request();
@@ -100,8 +100,8 @@ void DownloadManager::OnChecked(FileDownload& file, const FileChecker::Result& r
 
 // The whole file is fetched again from the attempt after `at`; after the last base URL
 // the file fails.
-void DownloadManager::RestartAfterDigestMismatch(FileDownload& file, AttemptPosition at) {
-  if (!at.Advance(retriesPerUrl_, file.baseUrls().size())) {
+void TransferEngine::RestartAfterDigestMismatch(FileDownload& file, AttemptPosition at) {
+  if (!at.Advance(kRetriesPerUrl, file.baseUrls().size())) {
     return EndFile(file, kDigestMismatch, std::string(kDigestMismatchText));
   }
   AddDoneBytes(-file.Restart(at));
@@ -113,7 +113,7 @@ void DownloadManager::RestartAfterDigestMismatch(FileDownload& file, AttemptPosi
 // running, asked from byte 0, its answer is (or will be) the file from its start: it
 // writes on to the end. Otherwise a new transfer asks from the lowest outstanding byte
 // and uses a whole-file answer from there.
-void DownloadManager::FallBackToOneRange(FileDownload& file) {
+void TransferEngine::FallBackToOneRange(FileDownload& file) {
   auto fromStart = std::find_if(runningTasks_.begin(), runningTasks_.end(), [&file](auto* t) {
     return t->file == &file && t->requestBegin == 0 && t->body != BodyUse::kDiscard;
   });
@@ -126,7 +126,7 @@ void DownloadManager::FallBackToOneRange(FileDownload& file) {
 
 // A file reports its result once: when one of its ranges has failed for good, its other
 // ranges stop without a report of their own; their progress stays in the resume record.
-void DownloadManager::FailFile(FileDownload& file, int32_t code, const std::string& message) {
+void TransferEngine::FailFile(FileDownload& file, int32_t code, const std::string& message) {
   file.SaveRecord();
   EndFile(file, code, message);
 }
@@ -134,7 +134,7 @@ void DownloadManager::FailFile(FileDownload& file, int32_t code, const std::stri
 // The file's end: its transfers stop, its completion fires once, a complete file's
 // record goes, and the FileDownload is destroyed. The callback may queue files or cancel the
 // job; this file is no longer part of it by then.
-void DownloadManager::EndFile(FileDownload& file, int32_t code, const std::string& message) {
+void TransferEngine::EndFile(FileDownload& file, int32_t code, const std::string& message) {
   if (!file.ranges().empty()) Unschedule(file);
   auto it = files_.find(file.id());
   FilePtr owned = std::move(it->second);
@@ -143,11 +143,11 @@ void DownloadManager::EndFile(FileDownload& file, int32_t code, const std::strin
   if (code == kTransferOk) owned->DeleteRecord();
 }
 
-bool DownloadManager::IsFallbackDue(const FileDownload& file) const {
+bool TransferEngine::IsFallbackDue(const FileDownload& file) const {
   return std::find(fallbacksDue_.begin(), fallbacksDue_.end(), file.id()) != fallbacksDue_.end();
 }
 
-void DownloadManager::ApplyDueFallbacks() {
+void TransferEngine::ApplyDueFallbacks() {
   for (uint64_t id : std::exchange(fallbacksDue_, {})) {
     auto it = files_.find(id);
     if (it != files_.end()) FallBackToOneRange(*it->second);
@@ -155,7 +155,7 @@ void DownloadManager::ApplyDueFallbacks() {
 }
 
 // Takes the file's ranges out of the queues and off the multi handle, all but `keep`.
-void DownloadManager::Unschedule(FileDownload& file, const RangeTransfer* keep) {
+void TransferEngine::Unschedule(FileDownload& file, const RangeTransfer* keep) {
   auto ofFile = [&file, keep](const RangeTransfer* t) { return t->file == &file && t != keep; };
   for (RangeTransfer* task : runningTasks_) {
     if (ofFile(task)) ReleaseTransfer(*task);
@@ -165,7 +165,7 @@ void DownloadManager::Unschedule(FileDownload& file, const RangeTransfer* keep) 
   std::erase_if(smallRanges_, ofFile);
 }
 
-void DownloadManager::CancelAll(JobMode mode) {
+void TransferEngine::CancelAll(JobMode mode) {
   for (RangeTransfer* task : runningTasks_) ReleaseTransfer(*task);
   runningTasks_.clear();
   largeRanges_.clear();
@@ -181,21 +181,21 @@ void DownloadManager::CancelAll(JobMode mode) {
   speed_.StartJob(mode, TickCount());
 }
 
-void DownloadManager::AddDoneBytes(int64_t n) {
+void TransferEngine::AddDoneBytes(int64_t n) {
   doneBytes_ = std::max<int64_t>(doneBytes_ + n, 0);
   NoteProgress();
 }
 
-void DownloadManager::AddPresentBytes(int64_t n) {
+void TransferEngine::AddPresentBytes(int64_t n) {
   doneBytes_ = std::max<int64_t>(doneBytes_ + n, 0);
-  TransferLog log = LoadTransferLog();
+  TransferLog log = env_.LoadTransferLog();
   log.downloadSize = doneBytes_;
-  StoreTransferLog(log);
+  env_.StoreTransferLog(log);
   NoteProgress();
 }
 
 // Progress reaches the observer at most once a second, and whenever the job is done.
-void DownloadManager::NoteProgress() {
+void TransferEngine::NoteProgress() {
   if (speed_.paused()) return;
   int64_t now = TickCount();
   if (TickDelta(lastProgressTick_, now) < 1000 && doneBytes_ < totalBytes_) return;
@@ -203,13 +203,13 @@ void DownloadManager::NoteProgress() {
   if (env_.observer) env_.observer->OnTransferProgress(totalBytes_, doneBytes_);
 }
 
-void DownloadManager::AnnounceJob(int64_t totalBytes) {
+void TransferEngine::AnnounceJob(int64_t totalBytes) {
   totalBytes_ = totalBytes;
   speed_.RestartClock(TickCount());
   if (env_.observer) env_.observer->OnTransferProgress(totalBytes_, doneBytes_);
 }
 
-void DownloadManager::ExtendJob(int64_t moreBytes) {
+void TransferEngine::ExtendJob(int64_t moreBytes) {
   totalBytes_ += moreBytes;
   if (env_.observer) env_.observer->OnTransferProgress(totalBytes_, doneBytes_);
 }

@@ -70,6 +70,12 @@ struct NetEnvironment {
   std::function<LauncherFacts()> launcherFacts;
   // Must outlive the manager; null hears nothing.
   TransferObserver* observer = nullptr;
+
+  // The transfer log through the hooks above; an empty log without them.
+  TransferLog LoadTransferLog() const { return loadTransferLog ? loadTransferLog() : TransferLog{}; }
+  void StoreTransferLog(const TransferLog& log) const {
+    if (storeTransferLog) storeTransferLog(log);
+  }
 };
 
 }  // namespace vht::net

@@ -1,5 +1,5 @@
 // RangeTransfer is one byte range of one file on its way from a base URL into the target
-// file. Its FileDownload creates, owns and destroys it; the download manager queues and
+// file. Its FileDownload creates, owns and destroys it; the transfer engine queues and
 // runs it and hands it to libcurl's callbacks. Worker thread only.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace vht::net {
 
-class DownloadManager;
+class TransferEngine;
 class FileDownload;
 
 // What the body of the current answer is good for; decided at its first byte.
@@ -24,7 +24,7 @@ enum class BodyUse {
 };
 
 struct RangeTransfer {
-  DownloadManager* manager = nullptr;  // for libcurl's callbacks
+  TransferEngine* engine = nullptr;  // for libcurl's callbacks
   FileDownload* file = nullptr;             // the owner
   int32_t chunkIndex = 0;
   int64_t begin = 0;          // next byte to write

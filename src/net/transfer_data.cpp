@@ -6,7 +6,7 @@
 
 #include "base/env.h"
 #include "base/tick.h"
-#include "net/download_manager.h"
+#include "net/transfer_engine.h"
 
 namespace vht::net {
 namespace {
@@ -20,12 +20,12 @@ constexpr int64_t kPersistBytes = 512 * 1024;
 
 }  // namespace
 
-size_t DownloadManager::WriteToTask(char* data, size_t size, size_t count, void* userdata) {
+size_t TransferEngine::WriteToTask(char* data, size_t size, size_t count, void* userdata) {
   auto* task = static_cast<RangeTransfer*>(userdata);
-  return task == nullptr ? 0 : task->manager->OnTaskData(task, data, size * count);
+  return task == nullptr ? 0 : task->engine->OnTaskData(task, data, size * count);
 }
 
-size_t DownloadManager::OnTaskData(RangeTransfer* task, const char* data, size_t size) {
+size_t TransferEngine::OnTaskData(RangeTransfer* task, const char* data, size_t size) {
   if (!running_) return 0;
   if (!IsRunningTask(task)) {
     Trace("non work task:" + std::to_string(task->fd) + ":begin:" + std::to_string(task->begin) +
@@ -58,7 +58,7 @@ size_t DownloadManager::OnTaskData(RangeTransfer* task, const char* data, size_t
 // dropped. A whole file (200) for a part of it means the server ignores ranges: the file
 // falls back to one range at the pump's next step, and an answer for a range further in
 // is refused at once — unless it belongs to that one range, which uses it from its start.
-BodyUse DownloadManager::DecideBody(RangeTransfer& task) {
+BodyUse TransferEngine::DecideBody(RangeTransfer& task) {
   long status = 0;
   curl_easy_getinfo(task.handle, CURLINFO_RESPONSE_CODE, &status);
   if (status == 206) return BodyUse::kWrite;
@@ -77,7 +77,7 @@ BodyUse DownloadManager::DecideBody(RangeTransfer& task) {
 // Writes at `begin` and counts what reached the file. After a failed or short write the
 // rest of this answer could only land at the wrong offset: it is dropped, and the next
 // attempt resumes at `begin`.
-int64_t DownloadManager::WriteRange(RangeTransfer& task, const char* data, int64_t n) {
+int64_t TransferEngine::WriteRange(RangeTransfer& task, const char* data, int64_t n) {
   const std::string& remotePath = task.file->request().remotePath;
   auto failure = [&](const char* what) {
     Trace(std::string(what) + remotePath + ":" + std::to_string(n) + ":begin:" +
@@ -101,14 +101,14 @@ int64_t DownloadManager::WriteRange(RangeTransfer& task, const char* data, int64
   return written;
 }
 
-int DownloadManager::TaskProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t,
+int TransferEngine::TaskProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t,
                                   curl_off_t) {
   auto* task = static_cast<RangeTransfer*>(userdata);
-  if (task != nullptr) task->manager->OnTaskProgress(task);
+  if (task != nullptr) task->engine->OnTaskProgress(task);
   return 0;
 }
 
-void DownloadManager::OnTaskProgress(RangeTransfer* task) {
+void TransferEngine::OnTaskProgress(RangeTransfer* task) {
   if (!IsRunningTask(task) || !task->file->request().onSpeed) return;
   curl_off_t speed = 0;
   if (curl_easy_getinfo(task->handle, CURLINFO_SPEED_DOWNLOAD_T, &speed) != CURLE_OK) return;

@@ -13,7 +13,7 @@
 #include "base/env.h"
 #include "base/file_util.h"
 #include "base/tick.h"
-#include "net/download_manager.h"
+#include "net/transfer_engine.h"
 #include "net/url_rules.h"
 
 namespace vht::net {
@@ -49,7 +49,7 @@ bool MayUseHttp2(const std::string& url, bool http1Only) {
 
 }  // namespace
 
-void DownloadManager::FillHandlePool() {
+void TransferEngine::FillHandlePool() {
   EnsureCurlInitialised();
   for (int i = 0; i < env_.maxTransfers; ++i) {
     EasyHandle owned = NewSafeEasyHandle(env_.caFile);
@@ -58,7 +58,7 @@ void DownloadManager::FillHandlePool() {
     allHandles_.push_back(h);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
                      env_.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DownloadManager::WriteToTask);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TransferEngine::WriteToTask);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
     // A transfer fails when no byte arrived for the stall time. A limit on the whole
     // transfer would also count the time the player paused it, and a capped 32 MiB range
@@ -66,14 +66,14 @@ void DownloadManager::FillHandlePool() {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(env_.stallSeconds));
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &DownloadManager::TaskProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TransferEngine::TaskProgress);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     handlePool_.push_back(h);
   }
 }
 
-CURL* DownloadManager::TakeHandle() {
+CURL* TransferEngine::TakeHandle() {
   if (handlePool_.empty()) FillHandlePool();
   if (handlePool_.empty()) return nullptr;
   CURL* h = handlePool_.back();
@@ -81,7 +81,7 @@ CURL* DownloadManager::TakeHandle() {
   return h;
 }
 
-void DownloadManager::Pump() {
+void TransferEngine::Pump() {
   ApplyPendingSpeedLimit();
   if (!HasWork() || !running_) return;
   pumpTick_ = TickCount();
@@ -94,7 +94,7 @@ void DownloadManager::Pump() {
 // as libcurl reports it, and its slot is given to the next range at once. The pass ends
 // when nothing runs or waits for a check, after five idle waits, after its time budget,
 // or when the manager stops.
-void DownloadManager::RunTransfers() {
+void TransferEngine::RunTransfers() {
   const auto deadline = std::chrono::steady_clock::now() + kPassBudget;
   int idleWaits = 0;
   while (running_) {
@@ -112,7 +112,7 @@ void DownloadManager::RunTransfers() {
   }
 }
 
-void DownloadManager::CollectFinishedTransfers() {
+void TransferEngine::CollectFinishedTransfers() {
   int left = 0;
   while (running_) {
     CURLMsg* message = curl_multi_info_read(multi_.get(), &left);
@@ -121,7 +121,7 @@ void DownloadManager::CollectFinishedTransfers() {
   }
 }
 
-void DownloadManager::StartPendingTasks() {
+void TransferEngine::StartPendingTasks() {
   while (running_ && !speed_.paused() &&
          runningTasks_.size() < static_cast<size_t>(env_.maxTransfers)) {
     RangeTransfer* task = TakeNextPending();
@@ -129,7 +129,7 @@ void DownloadManager::StartPendingTasks() {
     std::string failure;
     if (StartTask(*task, &failure)) {
       runningTasks_.push_back(task);
-    } else if (task->attempt.Advance(retriesPerUrl_, task->file->baseUrls().size())) {
+    } else if (task->attempt.Advance(kRetriesPerUrl, task->file->baseUrls().size())) {
       Enqueue(*task);
     } else {
       FailFile(*task->file, kStartFailed, failure);
@@ -141,7 +141,7 @@ void DownloadManager::StartPendingTasks() {
 // busy; the other slots take small files first, whose cost is their round trips, and
 // large ranges when no small file waits. Large ranges start longest first, so that the
 // job does not end with one long range running alone.
-RangeTransfer* DownloadManager::TakeNextPending() {
+RangeTransfer* TransferEngine::TakeNextPending() {
   size_t runningLarge = std::count_if(runningTasks_.begin(), runningTasks_.end(), IsLarge);
   size_t largeShare = std::max(1, env_.maxTransfers / 5);
   auto large = LongestStartableRange();
@@ -160,7 +160,7 @@ RangeTransfer* DownloadManager::TakeNextPending() {
 // ahead of the file's lowest outstanding byte. The digest takes the bytes in order, and
 // a range that lags (HTTP/2 servers may serve some streams far slower than others) would
 // otherwise leave most of the file to hash after its last byte arrived.
-std::deque<RangeTransfer*>::iterator DownloadManager::LongestStartableRange() {
+std::deque<RangeTransfer*>::iterator TransferEngine::LongestStartableRange() {
   const int64_t lead = env_.maxTransfers * kChunkSize;
   auto longest = largeRanges_.end();
   for (auto it = largeRanges_.begin(); it != largeRanges_.end(); ++it) {
@@ -170,12 +170,12 @@ std::deque<RangeTransfer*>::iterator DownloadManager::LongestStartableRange() {
   return longest;
 }
 
-void DownloadManager::Enqueue(RangeTransfer& range) {
+void TransferEngine::Enqueue(RangeTransfer& range) {
   range.large = range.Remaining() >= kLargeRange;
   (range.large ? largeRanges_ : smallRanges_).push_back(&range);
 }
 
-bool DownloadManager::StartTask(RangeTransfer& task, std::string* failure) {
+bool TransferEngine::StartTask(RangeTransfer& task, std::string* failure) {
   const FileRequest& file = task.file->request();
   CreateParentFolders(file.localPath);
   ReleaseTransfer(task);
@@ -221,7 +221,7 @@ bool DownloadManager::StartTask(RangeTransfer& task, std::string* failure) {
 }
 
 // The target is closed and the handle goes back to the pool; nothing is reported.
-void DownloadManager::ReleaseTransfer(RangeTransfer& task) {
+void TransferEngine::ReleaseTransfer(RangeTransfer& task) {
   if (task.fd >= 0) {
     Env::Default()->Close(task.fd);
     task.fd = -1;
@@ -234,7 +234,7 @@ void DownloadManager::ReleaseTransfer(RangeTransfer& task) {
   }
 }
 
-void DownloadManager::OnTransferDone(CURL* handle, CURLcode result) {
+void TransferEngine::OnTransferDone(CURL* handle, CURLcode result) {
   auto it = std::find_if(runningTasks_.begin(), runningTasks_.end(),
                          [handle](const RangeTransfer* t) { return t->handle == handle; });
   if (it == runningTasks_.end()) {
@@ -265,15 +265,15 @@ void DownloadManager::OnTransferDone(CURL* handle, CURLcode result) {
 // answering with less than the file's size would otherwise be asked again for ever.
 // Queues the range for its next attempt (as the file's one range when its server
 // ignores ranges), or fails its file when no base URL is left.
-void DownloadManager::RetryOrFail(RangeTransfer& task, int32_t code, const std::string& message) {
-  if (task.attempt.Advance(retriesPerUrl_, task.file->baseUrls().size())) {
+void TransferEngine::RetryOrFail(RangeTransfer& task, int32_t code, const std::string& message) {
+  if (task.attempt.Advance(kRetriesPerUrl, task.file->baseUrls().size())) {
     return task.file->rangesRefused() ? FallBackToOneRange(*task.file) : Enqueue(task);
   }
   if (code == kTransferFailed) Trace(task.file->request().remotePath + ":" + message);
   FailFile(*task.file, code, message);
 }
 
-void DownloadManager::ReleaseHeldTransfers() {
+void TransferEngine::ReleaseHeldTransfers() {
   if (speed_.paused()) return;
   int64_t now = MonotonicMicros();
   for (RangeTransfer* task : runningTasks_) {
@@ -281,7 +281,7 @@ void DownloadManager::ReleaseHeldTransfers() {
   }
 }
 
-bool DownloadManager::IsRunningTask(const RangeTransfer* task) const {
+bool TransferEngine::IsRunningTask(const RangeTransfer* task) const {
   return std::find(runningTasks_.begin(), runningTasks_.end(), task) != runningTasks_.end();
 }
 

@@ -104,7 +104,7 @@ void Pipeline::Tick() {
   AdvanceFinishedStates();
   if (preDownload_) preDownload_->Update();
   if (preDownload_ && preDownload_->outcome() != Outcome::kPending) StopPreDownload();
-  downloads_.Pump();
+  transfers().Pump();
   AdvanceFinishedStates();
   Publish();
   ScheduleNextTick();
@@ -212,7 +212,7 @@ bool Pipeline::TogglePreDownloadPause() {
   PreDownloadFields& fields = context_.worker.preDownload;
   if (preDownload_ && preDownload_->Step() == PreDownloadState::kDownload) {
     downloads_.TogglePause();
-    fields.paused = downloads_.IsPaused();
+    fields.paused = transfers().IsPaused();
     return true;
   }
   fields.paused = false;
@@ -261,7 +261,7 @@ net::FileFinishedCallback Pipeline::FileRoute() {
 
 net::SpeedCallback Pipeline::SpeedRoute() {
   return RouteToCurrent([this](State& s, double bytesPerSecond) {
-    if (s.GetType() == StateType::kDownloadFiles) downloads_.AddSpeedSample(bytesPerSecond);
+    if (s.GetType() == StateType::kDownloadFiles) transfers().AddSpeedSample(bytesPerSecond);
   });
 }
 
@@ -297,7 +297,7 @@ void Pipeline::ScheduleNextTick() {
   if (current_) wait = std::min(wait, current_->MillisUntilNextTick());
   if (preDownload_) wait = std::min(wait, preDownload_->MillisUntilNextTick());
   // While transfers run, the pump's own wait for data paces the ticks.
-  if (downloads_.HasWork() && !downloads_.IsPaused()) wait = 0;
+  if (transfers().HasWork() && !transfers().IsPaused()) wait = 0;
   if (wait != State::kNever) ScheduleTick(wait);
 }
 
@@ -328,11 +328,11 @@ bool Pipeline::LookForNextReleaseNow() {
 void Pipeline::NotePreDownloadProgress() {
   PreDownloadFields& fields = context_.worker.preDownload;
   const bool downloading = preDownload_ && preDownload_->Step() == PreDownloadState::kDownload;
-  fields.transferPaused = downloading && downloads_.IsPaused();
+  fields.transferPaused = downloading && transfers().IsPaused();
   if (!downloading) return;
-  fields.totalBytes = downloads_.TotalBytes();
-  fields.doneBytes = downloads_.DoneBytes();
-  fields.bytesPerSecond = downloads_.Stats().currentSpeed();
+  fields.totalBytes = transfers().TotalBytes();
+  fields.doneBytes = transfers().DoneBytes();
+  fields.bytesPerSecond = transfers().Stats().currentSpeed();
   const int64_t left = fields.totalBytes - fields.doneBytes;
   fields.secondsLeft = fields.bytesPerSecond > 0 && left >= 0 ? left / fields.bytesPerSecond : 0;
 }

@@ -143,6 +143,7 @@ class Pipeline {
 
   LauncherContext& context() const { return context_; }
   net::DownloadManager& downloads() const { return downloads_; }
+  net::TransferEngine& transfers() const { return downloads_.Transfers(); }
   VersionRecords& records() { return records_; }
   RunFlags& flags() { return flags_; }
   const PipelineHooks& hooks() const { return hooks_; }

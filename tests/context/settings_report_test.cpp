@@ -40,7 +40,7 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   // The limits reach the transfers when connected and whenever one changes: the running
   // transfers share 1020 bytes per KB.
   int64_t cap = 0;
-  OnWorker([&] { cap = downloads.CurrentSpeedLimit(); });
+  OnWorker([&] { cap = downloads.Transfers().CurrentSpeedLimit(); });
   EXPECT_EQ(cap, 2048 * 1020);
 
   UserSettings edited = context.SettingsSnapshot();
@@ -50,7 +50,7 @@ TEST(SettingsReportTest, ChangedLimitsAreReportedAsTheEffectiveValues) {
   context.ApplySettings(edited);
   OnWorker([&] {
     downloads.Outbox().SendNext();
-    cap = downloads.CurrentSpeedLimit();
+    cap = downloads.Transfers().CurrentSpeedLimit();
   });
   EXPECT_EQ(cap, 1024 * 1020);
 

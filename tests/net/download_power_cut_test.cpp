@@ -102,7 +102,7 @@ class DownloadPowerCutTest : public TransferTest {
                  static_cast<int32_t>(i));
       total += files[i].Size();
     }
-    h.manager.AnnounceJob(total);
+    h.manager.Transfers().AnnounceJob(total);
     EXPECT_TRUE(h.PumpUntilIdle(120)) << "the job did not end";
     return h.finished;
   }

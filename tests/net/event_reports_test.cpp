@@ -110,8 +110,8 @@ TEST_F(EventReportsTest, PauseReportsTheMeasuredJobAndResumeReportsTheContinue) 
   OnWorker([this, &content] {
     h->bases = {servers.faults.Url("slow")};
     h->Download("v/voice.bank", dir / "voice.bank", "", static_cast<int64_t>(content.size()));
-    h->manager.AnnounceJob(static_cast<int64_t>(content.size()));
-    h->PumpUntil([this] { return h->manager.Stats().currentSpeed() > 0; }, 10);
+    h->manager.Transfers().AnnounceJob(static_cast<int64_t>(content.size()));
+    h->PumpUntil([this] { return h->manager.Transfers().Stats().currentSpeed() > 0; }, 10);
     h->PumpUntil([] { return false; }, 1.1);
   });
   OnWorker([this] { h->manager.TogglePause(); });
@@ -148,7 +148,7 @@ TEST_F(EventReportsTest, PauseReportsTheMeasuredJobAndResumeReportsTheContinue) 
   ASSERT_EQ(queries.size(), 2u);
   EXPECT_NE(queries[1].find("&event_name=click_launch_continue_download_game&cpu_type="),
             std::string::npos);
-  OnWorker([this] { EXPECT_EQ(h->manager.Stats().currentSpeed(), 0); });
+  OnWorker([this] { EXPECT_EQ(h->manager.Transfers().Stats().currentSpeed(), 0); });
 }
 
 TEST_F(EventReportsTest, PauseBeforeAnySpeedSendsOnlyTheMessage) {

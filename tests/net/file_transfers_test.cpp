@@ -37,7 +37,7 @@ TEST_F(FileTransfersTest, LargeFileArrivesInChunksOverHttpAndHttp2) {
     h.bases = {c.https ? servers.nginx.HttpsUrl() : servers.nginx.HttpUrl()};
     const std::string target = Local(std::string(c.name) + "/big.bin");
     h.Download("pack/big.bin", target, md5, size);
-    h.manager.AnnounceJob(size);
+    h.manager.Transfers().AnnounceJob(size);
 
     // Queued as three whole chunks and the 4 MiB remainder, recorded before any byte moves.
     std::vector<ChunkRecord> recorded;
@@ -55,7 +55,7 @@ TEST_F(FileTransfersTest, LargeFileArrivesInChunksOverHttpAndHttp2) {
     ASSERT_TRUE(Md5OfFile(target, &digest, nullptr));
     EXPECT_EQ(digest, md5);
     EXPECT_FALSE(FileExists(ResumePath(target)));
-    EXPECT_EQ(h.manager.DoneBytes(), size);
+    EXPECT_EQ(h.manager.Transfers().DoneBytes(), size);
     auto progress = h.ProgressEvents();
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().total, size);
@@ -82,7 +82,7 @@ TEST_F(FileTransfersTest, InterruptedRunResumesEachChunkFromItsRecordedBegin) {
       return list.size() == 2 && list[0]["begin"].asInt64() > 0;
     };
     ASSERT_TRUE(first.PumpUntil(progressed, 20));
-    first.manager.CancelAll(JobMode::kNormal);
+    first.manager.Transfers().CancelAll(JobMode::kNormal);
     EXPECT_TRUE(first.finished.empty());
   }
   std::vector<ChunkRecord> recorded;
@@ -95,7 +95,7 @@ TEST_F(FileTransfersTest, InterruptedRunResumesEachChunkFromItsRecordedBegin) {
   second.Download("data/level.pak", target, md5, size);
   int64_t outstanding = 0;
   for (const ChunkRecord& r : recorded) outstanding += r.end - r.begin + 1;
-  EXPECT_EQ(second.manager.DoneBytes(), size - outstanding);
+  EXPECT_EQ(second.manager.Transfers().DoneBytes(), size - outstanding);
   EXPECT_EQ(second.log.downloadSize, size - outstanding);
   ASSERT_TRUE(second.PumpUntilIdle(30));
   ASSERT_EQ(second.finished.size(), 1u);
@@ -203,10 +203,10 @@ TEST_F(FileTransfersTest, PresentFilesAndEmptyFilesNeedNoTransfer) {
   ASSERT_EQ(h.finished.size(), 2u);
   EXPECT_EQ(h.finished[0].code, 0);
   EXPECT_EQ(h.finished[1].code, 0);
-  EXPECT_EQ(h.manager.DoneBytes(), 5000);
+  EXPECT_EQ(h.manager.Transfers().DoneBytes(), 5000);
   EXPECT_TRUE(FileExists(Local("sub/empty.txt")));
   EXPECT_EQ(FileSize(Local("sub/empty.txt")), 0);
-  EXPECT_FALSE(h.manager.HasWork());
+  EXPECT_FALSE(h.manager.Transfers().HasWork());
   EXPECT_TRUE(servers.faults.Requests().empty());
 }
 
@@ -222,7 +222,7 @@ TEST_F(FileTransfersTest, RefusedPathsAndMissingBaseUrlsFailAtOnce) {
   EXPECT_EQ(h.finished[1].code, -1);
   EXPECT_EQ(h.finished[1].message, "refused remote path:../../etc/passwd");
   EXPECT_EQ(h.finished[2].code, -1);
-  EXPECT_FALSE(h.manager.HasWork());
+  EXPECT_FALSE(h.manager.Transfers().HasWork());
   EXPECT_TRUE(servers.faults.Requests().empty());
 }
 
@@ -277,11 +277,11 @@ TEST_F(FileTransfersTest, RangesBeyondTwoGibibytesResumeAndCheck) {
   ManagerHarness h(dir);
   h.bases = {servers.faults.Url("ok"), servers.nginx.HttpUrl()};
   h.Download("huge/world.pak", target, md5, size);
-  EXPECT_EQ(h.manager.DoneBytes(), resumeAt);
+  EXPECT_EQ(h.manager.Transfers().DoneBytes(), resumeAt);
   ASSERT_TRUE(h.PumpUntilIdle(60));
   ASSERT_EQ(h.finished.size(), 1u);
   EXPECT_EQ(h.finished[0].code, 0) << h.finished[0].message;
-  EXPECT_EQ(h.manager.DoneBytes(), size);
+  EXPECT_EQ(h.manager.Transfers().DoneBytes(), size);
   EXPECT_EQ(FileSize(target), size);
   ASSERT_EQ(servers.faults.Requests().size(), 1u);
   EXPECT_EQ(servers.faults.Requests()[0].range,
@@ -310,7 +310,7 @@ TEST_F(FileTransfersTest, AWriteThatFailsNeitherShiftsTheFileNorCountsTwice) {
   limited.rlim_cur = 300000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   h.Download("c/plain.bin", Local("plain.bin"), "", size, 1);
-  h.manager.AnnounceJob(size);
+  h.manager.Transfers().AnnounceJob(size);
   bool writeFailed = h.PumpUntil(
       [&] { return FileSize(Local("plain.bin")) >= 300000 && h.TraceText().find("recv write failed") != std::string::npos; },
       20);
@@ -322,7 +322,7 @@ TEST_F(FileTransfersTest, AWriteThatFailsNeitherShiftsTheFileNorCountsTwice) {
   std::string written;
   ASSERT_TRUE(ReadWholeFile(Local("plain.bin"), &written));
   EXPECT_TRUE(written == content) << "the file differs from what the server holds";
-  EXPECT_EQ(h.manager.DoneBytes(), size);
+  EXPECT_EQ(h.manager.Transfers().DoneBytes(), size);
   for (const Progress& p : h.ProgressEvents()) EXPECT_LE(p.done, size);
 }
 

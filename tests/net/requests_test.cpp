@@ -251,7 +251,6 @@ TEST_F(RequestsTest, InitTakesConfiguredUrlsOverTheDeploymentDefaults) {
     EXPECT_EQ(manager.GateBaseUrls(), c.expectedGates);
     EXPECT_EQ(manager.Outbox().TrackUrl(), c.expectedTrack);
     EXPECT_EQ(manager.Outbox().AttributionUrl(), "https://r/v1/adjust");
-    EXPECT_EQ(manager.RetriesPerUrl(), 3);
     EXPECT_EQ(manager.ContentUrlsFor({"https://from-gate/"}),
               c.gateUrls.empty() ? std::vector<std::string>{"https://from-gate/"} : c.gateUrls);
     EXPECT_EQ(FileSize(dir / "save/dltrace.log"), 0);

@@ -32,8 +32,8 @@ TEST(SharedLimitTest, OneFileAndFiveFilesTogetherRunAtTheLimit) {
     SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode) << ", " << c.files
                                       << " files");
     ManagerHarness h(dir);
-    h.manager.CancelAll(c.mode);
-    h.manager.ApplySpeedLimit(c.mode, kLimitKbps);
+    h.manager.Transfers().CancelAll(c.mode);
+    h.manager.Transfers().ApplySpeedLimit(c.mode, kLimitKbps);
     h.bases = {servers.nginx.HttpUrl()};
     ++round;
     for (int i = 0; i < c.files; ++i) {
@@ -45,7 +45,7 @@ TEST(SharedLimitTest, OneFileAndFiveFilesTogetherRunAtTheLimit) {
     ASSERT_EQ(h.finished.size(), static_cast<size_t>(c.files));
     for (const Finished& f : h.finished) EXPECT_EQ(f.code, 0) << f.remotePath << " " << f.message;
 
-    const PaceRecord& record = h.manager.PacedSoFar();
+    const PaceRecord& record = h.manager.Transfers().PacedSoFar();
     EXPECT_EQ(record.bytes, c.files * c.fileBytes);
     const double seconds = static_cast<double>(record.lastMicros - record.firstMicros) / 1e6;
     ASSERT_GT(seconds, 0);

@@ -181,7 +181,7 @@ TEST_F(TransferFaultsTest, AServerThatKeepsAnsweringShortEndsAfterItsAttempts) {
     // the server was seen ignoring them (one per transfer slot at most).
     EXPECT_EQ(servers.faults.CountRequests(modes[1]), 3u);
     EXPECT_GE(servers.faults.CountRequests(modes[0]), 3u);
-    EXPECT_LE(servers.faults.CountRequests(modes[0]), 3u + static_cast<size_t>(h.manager.MaxTransfers()));
+    EXPECT_LE(servers.faults.CountRequests(modes[0]), 3u + static_cast<size_t>(h.manager.Transfers().MaxTransfers()));
     EXPECT_LE(sent, static_cast<int64_t>(requests) * c.served);
     // The record keeps what arrived for the next run.
     if (c.withDigest) {
@@ -245,9 +245,9 @@ TEST_F(TransferFaultsTest, FilesAreFlushedBeforeTheyAreReported) {
     std::lock_guard lock(flushMutex);
     flushLog.clear();
   }
-  h.manager.DownloadFile({h.bases, "f/small.bin", Local("small.bin"), smallMd5, 70000, 1, finished, {}});
-  h.manager.DownloadFile({h.bases, "f/large.bin", Local("large.bin"), largeMd5, 5 * kMiB, 2, finished, {}});
-  h.manager.DownloadFile({h.bases, "f/small.bin", Local("plain.bin"), "", 70000, 3, finished, {}});
+  h.manager.Transfers().DownloadFile({h.bases, "f/small.bin", Local("small.bin"), smallMd5, 70000, 1, finished, {}});
+  h.manager.Transfers().DownloadFile({h.bases, "f/large.bin", Local("large.bin"), largeMd5, 5 * kMiB, 2, finished, {}});
+  h.manager.Transfers().DownloadFile({h.bases, "f/small.bin", Local("plain.bin"), "", 70000, 3, finished, {}});
   ASSERT_TRUE(h.PumpUntilIdle(30));
   std::vector<std::string> log;
   {
@@ -343,7 +343,7 @@ TEST_F(TransferFaultsTest, AStalledRangeHoldsOnlyItsOwnSlot) {
   EXPECT_EQ(smallDone(), kSmall);
   // The stalled file is still on its way.
   EXPECT_EQ(h.finished.size(), static_cast<size_t>(kSmall));
-  EXPECT_TRUE(h.manager.HasWork());
+  EXPECT_TRUE(h.manager.Transfers().HasWork());
 }
 
 TEST_F(TransferFaultsTest, APassReturnsWhileAFastTransferRuns) {
@@ -353,17 +353,17 @@ TEST_F(TransferFaultsTest, APassReturnsWhileAFastTransferRuns) {
   h.bases = {servers.nginx.HttpUrl()};
   h.Download("c/fast.bin", Local("fast.bin"), "", size);
   int passes = 0;
-  while (h.manager.HasWork() && h.manager.DoneBytes() == 0 && passes < 1000) {
-    h.manager.Pump();
+  while (h.manager.Transfers().HasWork() && h.manager.Transfers().DoneBytes() == 0 && passes < 1000) {
+    h.manager.Transfers().Pump();
     ++passes;
   }
   // The pass that saw the first bytes came back long before the file was complete, so a
   // pause posted to the worker meanwhile holds the rest.
-  EXPECT_LT(h.manager.DoneBytes(), size);
+  EXPECT_LT(h.manager.Transfers().DoneBytes(), size);
   h.manager.TogglePause();
-  const int64_t heldAt = h.manager.DoneBytes();
-  for (int i = 0; i < 20; ++i) h.manager.Pump();
-  EXPECT_EQ(h.manager.DoneBytes(), heldAt);
+  const int64_t heldAt = h.manager.Transfers().DoneBytes();
+  for (int i = 0; i < 20; ++i) h.manager.Transfers().Pump();
+  EXPECT_EQ(h.manager.Transfers().DoneBytes(), heldAt);
   h.manager.TogglePause();
   ASSERT_TRUE(h.PumpUntilIdle(60));
   ASSERT_EQ(h.finished.size(), 1u);

@@ -169,7 +169,7 @@ class PreDownloadPanelTest : public ::testing::Test {
   }
   bool TransfersPaused() {
     bool paused = false;
-    test::OnWorker([&] { paused = downloads_.IsPaused(); });
+    test::OnWorker([&] { paused = downloads_.Transfers().IsPaused(); });
     return paused;
   }
 

@@ -183,7 +183,7 @@ TEST_F(PipelineVerifiedApplyTest, APatchThatMakesTheWrongBytesFetchesTheFileWhol
   // The player's pause lands as the apply begins (the apply step has no pause button).
   ASSERT_TRUE(run.WaitFor([](const PipelineView& v) { return test::Rests(v, StateType::kApplyUpdate) || test::Rests(v, StateType::kEnterGame); }));
   run.OnWorker([](Pipeline& p) {
-    if (!p.downloads().IsPaused()) p.downloads().TogglePause();
+    if (!p.downloads().Transfers().IsPaused()) p.downloads().TogglePause();
     return 0;
   });
   ASSERT_EQ(run.WaitForRest(), StateType::kEnterGame) << run.ErrorLine();
@@ -192,7 +192,7 @@ TEST_F(PipelineVerifiedApplyTest, APatchThatMakesTheWrongBytesFetchesTheFileWhol
             "");
   // The job's figures as the windows last heard them: the whole file joined the total.
   const auto [total, done] = run.OnWorker([](Pipeline& p) {
-    return std::make_pair(p.downloads().TotalBytes(), p.downloads().DoneBytes());
+    return std::make_pair(p.downloads().Transfers().TotalBytes(), p.downloads().Transfers().DoneBytes());
   });
   EXPECT_GT(done, published.ServedMap().at(kPatchedFile).size);
   EXPECT_LE(done, total);

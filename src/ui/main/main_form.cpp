@@ -240,7 +240,7 @@ void MainForm::LookAtPipelineThenRefresh() {
     news_.FollowNewsAddress();
   });
   const bool queued = poster_.Post([refresh](Pipeline& pipeline) {
-    PostTask(kUiThread, [refresh, paused = pipeline.downloads().IsPaused()]() mutable { refresh(paused); });
+    PostTask(kUiThread, [refresh, paused = pipeline.transfers().IsPaused()]() mutable { refresh(paused); });
   });
   if (!queued) refresh(false);
 }

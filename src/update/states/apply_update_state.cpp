@@ -185,18 +185,17 @@ bool ApplyUpdateState::CopyToAlias(const std::string& path, const std::string& t
 // the download step (the player's click on its way) must not hold a refetch back. The
 // driver ticks after every posted task, the pause's included.
 void ApplyUpdateState::ResumeHeldTransfers() {
-  net::DownloadManager& downloads = pipeline().downloads();
-  if (downloads.IsPaused()) downloads.TogglePause();
+  if (pipeline().transfers().IsPaused()) pipeline().downloads().TogglePause();
 }
 
 // The file comes whole and joins the job's figures.
 void ApplyUpdateState::RefetchWhole(const std::string& path) {
   const VersionEntry& entry = UpdateRecord().at(path);
-  net::DownloadManager& downloads = pipeline().downloads();
+  net::TransferEngine& transfers = pipeline().transfers();
   wholeFiles_.insert(path);
   ++refetching_;
-  downloads.ExtendJob(entry.size);
-  downloads.DownloadFile({pipeline().contentUrls(), path, JoinPath(pipeline().context().UpdateFolder(), path), entry.md5, entry.size,
+  transfers.ExtendJob(entry.size);
+  transfers.DownloadFile({pipeline().contentUrls(), path, JoinPath(pipeline().context().UpdateFolder(), path), entry.md5, entry.size,
                           static_cast<int32_t>(GetType()), pipeline().FileRoute(), pipeline().SpeedRoute()});
 }
 

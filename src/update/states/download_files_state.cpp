@@ -92,11 +92,11 @@ void DownloadFilesState::QueueDownloads() {
   Pipeline& p = pipeline();
   const VersionMap& update = p.records()[IsGame() ? kUpdateGameRecord : kUpdateLauncherRecord];
   const VersionMap& patches = p.records()[IsGame() ? kGamePatchRecord : kLauncherPatchRecord];
-  net::DownloadManager& downloads = p.downloads();
+  net::TransferEngine& transfers = p.transfers();
   result = 0;
-  downloads.CancelAll(net::JobMode::kNormal);
+  transfers.CancelAll(net::JobMode::kNormal);
   if (IsGame()) WarnAboutUnfinishedPreDownload();
-  downloads.ResetSpeedStats();
+  transfers.ResetSpeedStats();
   finished_ = 0;
   const VersionMap* patchList = UsesPatches() ? &patches : nullptr;
   const std::string updateFolder = p.context().UpdateFolder();
@@ -173,7 +173,7 @@ void DownloadFilesState::ReportFinished() {
 // A failed or replaced download leaves its files and resume records for the next run
 // but stops fetching now.
 void DownloadFilesState::Exit(State* /*next*/) {
-  if (finished_ < queued_) pipeline().downloads().CancelAll(net::JobMode::kNormal);
+  if (finished_ < queued_) pipeline().transfers().CancelAll(net::JobMode::kNormal);
   finished_ = 0;
 }
 

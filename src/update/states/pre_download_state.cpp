@@ -229,10 +229,10 @@ void PreDownloadState::OnFileProbed(int32_t code, const std::string& url, bool f
 // version where the patch list has one, else the whole file.
 void PreDownloadState::StartJobs() {
   Pipeline& p = pipeline();
-  net::DownloadManager& downloads = p.downloads();
-  downloads.CancelAll(net::JobMode::kPreDownload);
+  net::TransferEngine& transfers = p.transfers();
+  transfers.CancelAll(net::JobMode::kPreDownload);
   result = 0;
-  downloads.ResetSpeedStats();
+  transfers.ResetSpeedStats();
   const VersionMap& update = p.records()[kUpdatePreDownloadRecord];
   const VersionMap* patches = PreDownloadPatches(p);
   const FetchTarget target{contentUrls_, ReleaseFolder(), kRequestId, p.PreDownloadFileRoute(),
@@ -260,7 +260,7 @@ void PreDownloadState::OnFileDownloaded(int32_t code, const std::string& remoteP
 }
 
 void PreDownloadState::OnDownloadSpeed(double bytesPerSecond) {
-  pipeline().downloads().AddSpeedSample(bytesPerSecond);
+  pipeline().transfers().AddSpeedSample(bytesPerSecond);
 }
 
 // The release's map keeps its temporary name until every file is in its folder.
@@ -309,7 +309,7 @@ void PreDownloadState::StopForUpdate() {
   if (step_ != kDownload) return;
   net::DownloadManager& downloads = pipeline().downloads();
   downloads.ReportSpeed("pause");
-  downloads.CancelAll(net::JobMode::kNormal);
+  downloads.Transfers().CancelAll(net::JobMode::kNormal);
   step_ = kEnded;  // its transfers are gone already
   PreDownloadFields& fields = pipeline().context().worker.preDownload;
   fields.requested = !fields.paused;
@@ -318,7 +318,7 @@ void PreDownloadState::StopForUpdate() {
 }
 
 void PreDownloadState::Exit(State* /*next*/) {
-  if (step_ == kDownload) pipeline().downloads().CancelAll(net::JobMode::kPreDownload);
+  if (step_ == kDownload) pipeline().transfers().CancelAll(net::JobMode::kPreDownload);
   step_ = kEnded;
   remaining_ = 0;
   result = 0;

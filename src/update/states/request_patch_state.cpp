@@ -27,17 +27,17 @@ FileToFetch ChooseFileToFetch(Pipeline& pipeline, Stage stage, const std::string
 QueuedFiles QueueFilesToFetch(Pipeline& pipeline, Stage stage, const VersionMap& update, const VersionMap* patches,
                           const FetchTarget& target,
                           const std::function<bool(const std::string& path, const FileToFetch& file)>& alreadyThere) {
-  net::DownloadManager& downloads = pipeline.downloads();
+  net::TransferEngine& transfers = pipeline.transfers();
   QueuedFiles queued;
   for (const auto& [path, entry] : update) {
     const FileToFetch file = ChooseFileToFetch(pipeline, stage, path, entry, patches);
     if (alreadyThere && alreadyThere(path, file)) continue;
     ++queued.count;
     queued.bytes += file.wanted.size;
-    downloads.DownloadFile({target.baseUrls, file.remotePath, JoinPath(target.folder, file.name), file.wanted.md5,
+    transfers.DownloadFile({target.baseUrls, file.remotePath, JoinPath(target.folder, file.name), file.wanted.md5,
                             file.wanted.size, target.requestId, target.onFinished, target.onSpeed});
   }
-  downloads.AnnounceJob(queued.bytes);
+  transfers.AnnounceJob(queued.bytes);
   return queued;
 }
 

@@ -57,22 +57,22 @@ void ManagerHarness::Download(const std::string& remotePath, const std::string& 
   };
   request.onSpeed = [this](int32_t, double bytesPerSecond) {
     speedSamples.push_back(bytesPerSecond);
-    manager.AddSpeedSample(bytesPerSecond);
+    manager.Transfers().AddSpeedSample(bytesPerSecond);
   };
-  manager.DownloadFile(std::move(request));
+  manager.Transfers().DownloadFile(std::move(request));
 }
 
 bool ManagerHarness::PumpUntil(const std::function<bool()>& done, double seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    manager.Pump();
+    manager.Transfers().Pump();
   }
   return true;
 }
 
 bool ManagerHarness::PumpUntilIdle(double seconds) {
-  return PumpUntil([this] { return !manager.HasWork(); }, seconds);
+  return PumpUntil([this] { return !manager.Transfers().HasWork(); }, seconds);
 }
 
 void ManagerHarness::OnTransferProgress(int64_t totalBytes, int64_t doneBytes) {
@@ -107,7 +107,7 @@ std::vector<bool> ManagerHarness::PauseEvents() const {
 
 std::string ManagerHarness::TraceText() const {
   std::string text;
-  ReadWholeFile(manager.TraceFilePath(), &text);
+  ReadWholeFile(manager.Transfers().TraceFilePath(), &text);
   return text;
 }
 
