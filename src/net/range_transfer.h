@@ -32,6 +32,7 @@ struct RangeTransfer {
   AttemptPosition attempt;    // base URL and failed attempts on it
   bool large = false;         // queued as bound by bandwidth rather than by round trips
   CURL* handle = nullptr;     // from the handle pool while started
+  CURLM* multi = nullptr;     // the multi handle it runs on while started
   int fd = -1;                // the target, open while started
   int64_t lastFlushTick = 0;  // when the resume record was last written or the attempt began
   int64_t requestBegin = 0;   // `begin` when the current attempt started

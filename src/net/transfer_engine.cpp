@@ -13,6 +13,8 @@ void TransferEngine::Init(const NetEnvironment& env) {
   env_ = env;
   multi_.reset(curl_multi_init());
   curl_multi_setopt(multi_.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  largeMulti_.reset(curl_multi_init());
+  curl_multi_setopt(largeMulti_.get(), CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
   checker_.SetNotify([this] { curl_multi_wakeup(multi_.get()); });
   speed_.Configure(env_.maxTransfers);
   speed_.StartJob(JobMode::kNormal, TickCount());
@@ -29,6 +31,7 @@ void TransferEngine::Shutdown() {
   for (CURL* handle : allHandles_) curl_easy_cleanup(handle);
   allHandles_.clear();
   multi_.reset();
+  largeMulti_.reset();
 }
 
 }  // namespace vht::net

@@ -103,7 +103,7 @@ class TransferEngine {
 
   // Transfers (transfer_pump.cpp).
   void RunTransfers();
-  void CollectFinishedTransfers();
+  void CollectFinishedTransfers(CURLM* multi);
   void StartPendingTasks();
   RangeTransfer* TakeNextPending();
   std::deque<RangeTransfer*>::iterator LongestStartableRange();
@@ -114,6 +114,8 @@ class TransferEngine {
   void RetryOrFail(RangeTransfer& task, int32_t code, const std::string& message);
   CURL* TakeHandle();
   void FillHandlePool();
+  CURL* NewTransferHandle();
+  std::vector<curl_waitfd> LargeRangeSockets() const;
   bool IsRunningTask(const RangeTransfer* task) const;
   void ReleaseHeldTransfers();
 
@@ -130,7 +132,11 @@ class TransferEngine {
 
   const std::atomic<bool>& running_;
   NetEnvironment env_;
+  // Small ranges share this multi handle, over one HTTP/2 connection where the server
+  // offers it; large ranges run on their own, each on an HTTP/1.1 connection, so that
+  // their megabytes never queue ahead of the small answers in one connection.
   MultiHandle multi_;
+  MultiHandle largeMulti_;
   // Files of the job by id, in the order they were queued; every target path the job has
   // had (no file's record may take one of their names); and which file writes the
   // record at a path.

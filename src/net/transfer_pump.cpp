@@ -2,6 +2,7 @@
 // choice of the next range for a free slot, starting and releasing transfers, and what a
 // finished transfer leads to.
 #include <fcntl.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,11 +39,16 @@ std::string IdOf(const void* pointer) {
 
 bool IsLarge(const RangeTransfer* task) { return task->large; }
 
-// HTTP/2 is asked for over TLS only, so a transfer waits to share a connection only
-// there; plain-http servers get a connection per transfer at once.
-bool MayUseHttp2(const std::string& url, bool http1Only) {
+// HTTP/2 is asked for over TLS only, and only for small ranges. Every HTTP/2 transfer
+// to a host shares one connection, and the server's socket buffer there fills with
+// megabytes of a large range ahead of the small answers, which then wait a link's worth
+// of time each; so a large range takes an HTTP/1.1 connection of its own, on the large
+// ranges' multi handle (libcurl 7.88 can leave the last bytes of an HTTP/1.1 answer over
+// TLS unread when it shares a multi handle with an HTTP/2 connection to the same host).
+// Plain-http servers get a connection per transfer at once.
+bool UsesHttp2(const std::string& url, const RangeTransfer& task, bool http1Only) {
   constexpr std::string_view kTls = "https://";
-  return !http1Only && url.size() >= kTls.size() &&
+  return !http1Only && !task.large && url.size() >= kTls.size() &&
          std::equal(kTls.begin(), kTls.end(), url.begin(),
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
@@ -52,25 +58,29 @@ bool MayUseHttp2(const std::string& url, bool http1Only) {
 void TransferEngine::FillHandlePool() {
   EnsureCurlInitialised();
   for (int i = 0; i < env_.maxTransfers; ++i) {
-    EasyHandle owned = NewSafeEasyHandle(env_.caFile);
-    if (!owned) return;
-    CURL* h = owned.release();
-    allHandles_.push_back(h);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
-                     env_.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TransferEngine::WriteToTask);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
-    // A transfer fails when no byte arrived for the stall time. A limit on the whole
-    // transfer would also count the time the player paused it, and a capped 32 MiB range
-    // can take longer than that.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(env_.stallSeconds));
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TransferEngine::TaskProgress);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    CURL* h = NewTransferHandle();
+    if (h == nullptr) return;
     handlePool_.push_back(h);
   }
+}
+
+CURL* TransferEngine::NewTransferHandle() {
+  EasyHandle owned = NewSafeEasyHandle(env_.caFile);
+  if (!owned) return nullptr;
+  CURL* h = owned.release();
+  allHandles_.push_back(h);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TransferEngine::WriteToTask);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
+  // A transfer fails when no byte arrived for the stall time. A limit on the whole
+  // transfer would also count the time the player paused it, and a capped 32 MiB range
+  // can take longer than that.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(env_.stallSeconds));
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TransferEngine::TaskProgress);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  return h;
 }
 
 CURL* TransferEngine::TakeHandle() {
@@ -100,22 +110,48 @@ void TransferEngine::RunTransfers() {
   while (running_) {
     int stillRunning = 0;
     curl_multi_perform(multi_.get(), &stillRunning);
-    CollectFinishedTransfers();
+    curl_multi_perform(largeMulti_.get(), &stillRunning);
+    CollectFinishedTransfers(multi_.get());
+    CollectFinishedTransfers(largeMulti_.get());
     ApplyDueFallbacks();
     CollectCheckResults();
     StartPendingTasks();
     if (!HasWork() || std::chrono::steady_clock::now() >= deadline) return;
     int active = 0;
-    if (curl_multi_poll(multi_.get(), nullptr, 0, kIdleWaitMs, &active) != CURLM_OK) return;
+    std::vector<curl_waitfd> large = LargeRangeSockets();
+    if (curl_multi_poll(multi_.get(), large.data(), static_cast<unsigned>(large.size()), kIdleWaitMs,
+                        &active) != CURLM_OK) {
+      return;
+    }
     ReleaseHeldTransfers();
     if (active == 0 && ++idleWaits > kMaxIdleWaits) return;
   }
 }
 
-void TransferEngine::CollectFinishedTransfers() {
+// The sockets of the large ranges' multi handle, for the wait on the small ranges' one;
+// a socket numbered past what an fd_set holds is left out and only waits for the next
+// pass.
+std::vector<curl_waitfd> TransferEngine::LargeRangeSockets() const {
+  fd_set read;
+  fd_set write;
+  fd_set except;
+  FD_ZERO(&read);
+  FD_ZERO(&write);
+  FD_ZERO(&except);
+  int highest = -1;
+  std::vector<curl_waitfd> sockets;
+  if (curl_multi_fdset(largeMulti_.get(), &read, &write, &except, &highest) != CURLM_OK) return sockets;
+  for (int fd = 0; fd <= highest; ++fd) {
+    short events = (FD_ISSET(fd, &read) ? CURL_WAIT_POLLIN : 0) | (FD_ISSET(fd, &write) ? CURL_WAIT_POLLOUT : 0);
+    if (events != 0) sockets.push_back({fd, events, 0});
+  }
+  return sockets;
+}
+
+void TransferEngine::CollectFinishedTransfers(CURLM* multi) {
   int left = 0;
   while (running_) {
-    CURLMsg* message = curl_multi_info_read(multi_.get(), &left);
+    CURLMsg* message = curl_multi_info_read(multi, &left);
     if (message == nullptr) return;
     if (message->msg == CURLMSG_DONE) OnTransferDone(message->easy_handle, message->data.result);
   }
@@ -200,7 +236,9 @@ bool TransferEngine::StartTask(RangeTransfer& task, std::string* failure) {
   std::string range = RangeText(task.begin, task.end);
   CURL* h = task.handle;
   SetRequestUrl(h, url);
-  curl_easy_setopt(h, CURLOPT_PIPEWAIT, MayUseHttp2(url, env_.http1Only) ? 1L : 0L);
+  const bool http2 = UsesHttp2(url, task, env_.http1Only);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(h, CURLOPT_PIPEWAIT, http2 ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &task);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &task);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
@@ -215,8 +253,10 @@ bool TransferEngine::StartTask(RangeTransfer& task, std::string* failure) {
   task.body = BodyUse::kUndecided;
   task.skip = 0;
   task.lastFlushTick = pumpTick_;
-  CURLMcode added = curl_multi_add_handle(multi_.get(), h);
+  CURLM* multi = task.large ? largeMulti_.get() : multi_.get();
+  CURLMcode added = curl_multi_add_handle(multi, h);
   if (added != CURLM_OK) return fail(curl_multi_strerror(added));
+  task.multi = multi;
   return true;
 }
 
@@ -227,7 +267,8 @@ void TransferEngine::ReleaseTransfer(RangeTransfer& task) {
     task.fd = -1;
   }
   if (task.handle != nullptr) {
-    curl_multi_remove_handle(multi_.get(), task.handle);
+    curl_multi_remove_handle(task.multi, task.handle);
+    task.multi = nullptr;
     curl_easy_setopt(task.handle, CURLOPT_ERRORBUFFER, nullptr);
     handlePool_.push_back(task.handle);
     task.handle = nullptr;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,41 @@ TEST_F(FileTransfersTest, LargeFileArrivesInChunksOverHttpAndHttp2) {
     EXPECT_EQ(progress.back().done, size);
     EXPECT_TRUE(h.TraceText().empty()) << h.TraceText();
   }
+}
+
+// Over HTTP/2 every transfer to a host shares one connection, where small answers would
+// wait behind a large range's bytes: large ranges take HTTP/1.1 connections that carry
+// nothing else, small files share the HTTP/2 one.
+TEST_F(FileTransfersTest, OverHttp2LargeRangesTakeConnectionsOfTheirOwn) {
+  ManagerHarness h(dir, servers.nginx.CaFile());
+  h.bases = {servers.nginx.HttpsUrl()};
+  const int64_t bigSize = 40 * kMiB;
+  const std::string bigMd5 = servers.Publish("apart/big.bin", PseudoRandomBytes(bigSize, 3));
+  h.Download("apart/big.bin", Local("apart/big.bin"), bigMd5, bigSize);
+  constexpr int kSmallFiles = 40;
+  for (int i = 0; i < kSmallFiles; ++i) {
+    const std::string path = "apart/small" + std::to_string(i) + ".dat";
+    const std::string content = PseudoRandomBytes(4096 + i, 100 + i);
+    h.Download(path, Local(path), servers.Publish(path, content), static_cast<int64_t>(content.size()));
+  }
+  ASSERT_TRUE(h.PumpUntilIdle(60));
+  ASSERT_EQ(h.finished.size(), static_cast<size_t>(kSmallFiles + 1));
+  for (const Finished& f : h.finished) EXPECT_EQ(f.code, 0) << f.remotePath << ": " << f.message;
+
+  std::set<int64_t> largeConnections;
+  std::set<int64_t> smallConnections;
+  int largeRequests = 0;
+  for (const test::AccessLogEntry& entry : servers.nginx.SettledAccessLog()) {
+    if (entry.path.rfind("/apart/", 0) != 0) continue;
+    const bool large = entry.path == "/apart/big.bin";
+    SCOPED_TRACE(entry.path + " " + entry.range);
+    EXPECT_EQ(entry.protocol, large ? "HTTP/1.1" : "HTTP/2.0");
+    (large ? largeConnections : smallConnections).insert(entry.connection);
+    largeRequests += large ? 1 : 0;
+  }
+  EXPECT_EQ(largeRequests, 2);  // a 32 MiB chunk and the 8 MiB remainder
+  EXPECT_FALSE(smallConnections.empty());
+  for (int64_t connection : largeConnections) EXPECT_EQ(smallConnections.count(connection), 0u) << connection;
 }
 
 TEST_F(FileTransfersTest, InterruptedRunResumesEachChunkFromItsRecordedBegin) {

@@ -195,7 +195,7 @@ bool NginxServer::WriteConfig(std::string* error) {
       // One tab-separated line per request, written when nginx is done with it; an
       // aborted transfer is logged with the bytes it got out and no completion mark.
       "  log_format vht '$status\\t$body_bytes_sent\\t$request_completion\\t$request_method\\t"
-      "$uri\\t$http_range';\n"
+      "$uri\\t$http_range\\t$connection\\t$server_protocol';\n"
       "  access_log " + f + "/access.log vht;\n  default_type application/octet-stream;\n"
       "  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
       "  client_body_temp_path " + f + "/temp/body;\n  proxy_temp_path " + f + "/temp/proxy;\n"
@@ -261,8 +261,9 @@ std::vector<AccessLogEntry> NginxServer::SettledAccessLog() const {
   std::ifstream in(folder_ + "/access.log");
   for (std::string line; std::getline(in, line);) {
     const std::vector<std::string> f = SplitTabs(line);
-    if (f.size() != 6) continue;
-    entries.push_back({std::atoi(f[0].c_str()), std::atoll(f[1].c_str()), f[2] == "OK", f[3], f[4], f[5]});
+    if (f.size() != 8) continue;
+    entries.push_back({std::atoi(f[0].c_str()), std::atoll(f[1].c_str()), f[2] == "OK", f[3], f[4], f[5],
+                       std::atoll(f[6].c_str()), f[7]});
   }
   return entries;
 }

@@ -22,6 +22,8 @@ struct AccessLogEntry {
   std::string method;
   std::string path;         // decoded, without the query: "/tree/game/TARN.exe"
   std::string range;        // the Range header, "-" without one
+  int64_t connection = 0;   // nginx's serial number of the connection that carried it
+  std::string protocol;     // "HTTP/1.1", "HTTP/2.0"
 };
 
 class NginxServer {
