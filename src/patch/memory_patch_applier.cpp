@@ -1,5 +1,6 @@
 #include "patch/memory_patch_applier.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,20 +23,28 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
+// Adds go in slices this small, so that the old bytes placed in the output are still in
+// the processor's cache when the diff is added to them.
+constexpr size_t kAddSlice = size_t{256} << 10;
+
 // The in-memory applier's sink for WalkControl: writes new bytes straight into the output.
+// `ReadOld` is PlaceOldBytes's reader of old bytes.
+template <class ReadOld>
 class BufferWriter {
  public:
-  BufferWriter(std::span<const uint8_t> old, std::span<uint8_t> out) : old_(old), out_(out) {}
+  BufferWriter(ReadOld readOld, int64_t oldSize, std::span<uint8_t> out)
+      : readOld_(readOld), oldSize_(oldSize), out_(out) {}
 
   bool Add(int64_t oldPos, std::span<const uint8_t> diff) {
-    uint8_t* out = out_.data() + filled_;
-    PlaceOldBytes(out, diff.size(), oldPos, static_cast<int64_t>(old_.size()),
-                  [this](uint8_t* dst, size_t count, int64_t offset) {
-                    std::memcpy(dst, old_.data() + offset, count);
-                    return true;
-                  });
-    AddDiffBytes(out, diff.data(), diff.size());
-    filled_ += diff.size();
+    while (!diff.empty()) {
+      size_t n = std::min(diff.size(), kAddSlice);
+      uint8_t* out = out_.data() + filled_;
+      if (!PlaceOldBytes(out, n, oldPos, oldSize_, readOld_)) return false;
+      AddDiffBytes(out, diff.data(), n);
+      diff = diff.subspan(n);
+      if (oldPos < oldSize_) oldPos += static_cast<int64_t>(n);
+      filled_ += n;
+    }
     return true;
   }
 
@@ -48,7 +57,8 @@ class BufferWriter {
   bool QuitRequested() const { return false; }
 
  private:
-  std::span<const uint8_t> old_;
+  ReadOld readOld_;
+  int64_t oldSize_;
   std::span<uint8_t> out_;
   size_t filled_ = 0;
 };
@@ -72,7 +82,7 @@ int WriteNewFile(const std::string& newPath, mode_t mode, const ByteBuffer& byte
     diagnostics->push_back(Format("failed to write new file: %s", newPath.c_str()));
     return -1;
   }
-  size_t written = WriteUpTo(out.fd(), bytes.data(), bytes.size());
+  size_t written = out.Append(bytes.data(), bytes.size());
   if (written == 0 && !bytes.bytes().empty()) {
     diagnostics->push_back(Format("failed to write to new file: %s", newPath.c_str()));
     return -1;
@@ -89,10 +99,10 @@ int WriteNewFile(const std::string& newPath, mode_t mode, const ByteBuffer& byte
   return 0;
 }
 
-}  // namespace
-
-int ApplyInnerBlockInMemory(std::span<const uint8_t> old, std::span<const uint8_t> inner, std::span<uint8_t> out,
-                            Diagnostics* diagnostics) {
+// ApplyInnerBlockInMemory with the old file's bytes coming from `readOld`.
+template <class ReadOld>
+int ApplyInnerBlock(ReadOld readOld, int64_t oldSize, std::span<const uint8_t> inner, std::span<uint8_t> out,
+                    Diagnostics* diagnostics) {
   InnerHeader header;
   HeaderProblem problem = ReadInnerHeader(inner, &header);
   if (problem == HeaderProblem::kTooShort) {
@@ -117,12 +127,23 @@ int ApplyInnerBlockInMemory(std::span<const uint8_t> old, std::span<const uint8_
     diagnostics->push_back(Format("fseeko(patchfile, %llu)", static_cast<unsigned long long>(failedOffset)));
     return -1;
   }
-  BufferWriter writer(old, out);
+  BufferWriter<ReadOld> writer(readOld, oldSize, out);
   if (WalkControl(blocks, header.newSize, writer) != kWalkDone) {
     diagnostics->push_back(kCorruptPatch);
     return -1;
   }
   return 0;
+}
+
+}  // namespace
+
+int ApplyInnerBlockInMemory(std::span<const uint8_t> old, std::span<const uint8_t> inner, std::span<uint8_t> out,
+                            Diagnostics* diagnostics) {
+  auto copyOld = [old](uint8_t* dst, size_t count, int64_t offset) {
+    std::memcpy(dst, old.data() + offset, count);
+    return true;
+  };
+  return ApplyInnerBlock(copyOld, static_cast<int64_t>(old.size()), inner, out, diagnostics);
 }
 
 MemoryApplyResult ApplyPatchInMemory(const std::string& oldPath, const std::string& newPath,
@@ -154,8 +175,8 @@ MemoryApplyResult ApplyPatchInMemory(const std::string& oldPath, const std::stri
     return result;
   }
   FileHandle oldFile = FileHandle::OpenForReading(oldPath);
-  ByteBuffer old;
-  if (!oldFile.IsOpen() || !ReadWholeFileInto(oldFile, &old)) {
+  int64_t oldSize = oldFile.IsOpen() ? OpenFileSize(oldFile.fd()) : -1;
+  if (oldSize < 0) {
     diagnostics->push_back(Format("old file: %s", oldPath.c_str()));
     return result;
   }
@@ -164,8 +185,16 @@ MemoryApplyResult ApplyPatchInMemory(const std::string& oldPath, const std::stri
     diagnostics->push_back("Failed to allocate memory for new");
     return result;
   }
-  int applied = ApplyInnerBlockInMemory(old.bytes(), inner, {bytes.data(), bytes.size()}, diagnostics);
+  // Old bytes are read where the control entries want them, straight into the new file's
+  // buffer: no copy of the whole old file is ever made.
+  bool oldReadFailed = false;
+  auto readOld = [&](uint8_t* dst, size_t count, int64_t offset) {
+    oldReadFailed = ReadUpToAt(oldFile.fd(), dst, count, offset) != static_cast<int64_t>(count);
+    return !oldReadFailed;
+  };
+  int applied = ApplyInnerBlock(readOld, oldSize, inner, {bytes.data(), bytes.size()}, diagnostics);
   if (applied != 0) {
+    if (oldReadFailed) diagnostics->push_back(Format("old file: %s", oldPath.c_str()));
     diagnostics->push_back("bapatch failed:");
     result.code = applied;
     return result;

@@ -1,6 +1,7 @@
-// The in-memory applier: loads the old file and the inner block whole, builds the whole new
-// file in memory and writes it only then. Runs on the caller's thread. What went wrong is
-// told in developer diagnostics that the caller routes to its log; no user sees them.
+// The in-memory applier: loads the inner block whole, builds the whole new file in memory,
+// reading old bytes where the control entries take them, and writes it only then. Runs on
+// the caller's thread. What went wrong is told in developer diagnostics that the caller
+// routes to its log; no user sees them.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 
 #include "patch/file_io.h"
@@ -22,6 +24,9 @@ class StagedFile {
   // Creates (truncating) the temporary for `finalPath` with permission bits `mode`.
   // False with errno set when it cannot be created.
   bool Create(const std::string& finalPath, mode_t mode);
+  // Appends `size` bytes and starts their write-back at once, so that the flush in Commit
+  // finds little left to wait for. Returns the count written (errno tells why it is short).
+  size_t Append(const void* data, size_t size);
   // Closes the temporary and renames it over the final path. False with errno set.
   bool Commit();
 
@@ -31,6 +36,7 @@ class StagedFile {
   FileHandle file_;
   std::string finalPath_;
   std::string temporaryPath_;
+  int64_t appended_ = 0;
 };
 
 // Permission bits of an open file, for a new version that keeps its old file's mode.

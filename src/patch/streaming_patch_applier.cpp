@@ -12,12 +12,17 @@
 namespace vht::patch {
 namespace {
 
-// The streaming applier's sink for WalkControl: gathers new bytes into one piece buffer,
-// writes each full piece to the new file and asks the quit probe after it.
-class PieceWriter {
+// New bytes are gathered in a buffer this small so that it stays in the processor's cache
+// while the old bytes are read into it, the diff is added and the kernel copies it out.
+constexpr size_t kChunkSize = size_t{1} << 20;
+static_assert(kStreamingPieceSize % kChunkSize == 0, "the quit probe is asked at a chunk boundary");
+
+// The streaming applier's sink for WalkControl: gathers new bytes into the chunk buffer,
+// appends each full chunk to the new file and asks the quit probe after every full piece.
+class ChunkWriter {
  public:
-  PieceWriter(int oldFd, int64_t oldSize, int newFd, ByteBuffer* piece, const QuitProbe& quitRequested)
-      : oldFd_(oldFd), oldSize_(oldSize), newFd_(newFd), piece_(piece), quitRequested_(quitRequested) {}
+  ChunkWriter(int oldFd, int64_t oldSize, StagedFile* out, ByteBuffer* chunk, const QuitProbe& quitRequested)
+      : oldFd_(oldFd), oldSize_(oldSize), out_(out), chunk_(chunk), quitRequested_(quitRequested) {}
 
   bool Add(int64_t oldPos, std::span<const uint8_t> diff) {
     auto readOld = [this](uint8_t* out, size_t count, int64_t offset) {
@@ -25,7 +30,7 @@ class PieceWriter {
     };
     while (!diff.empty()) {
       size_t n = std::min(diff.size(), Room());
-      uint8_t* out = piece_->data() + filled_;
+      uint8_t* out = chunk_->data() + filled_;
       if (!PlaceOldBytes(out, n, oldPos, oldSize_, readOld)) return false;
       AddDiffBytes(out, diff.data(), n);
       diff = diff.subspan(n);
@@ -38,7 +43,7 @@ class PieceWriter {
   bool Copy(std::span<const uint8_t> extra) {
     while (!extra.empty()) {
       size_t n = std::min(extra.size(), Room());
-      std::memcpy(piece_->data() + filled_, extra.data(), n);
+      std::memcpy(chunk_->data() + filled_, extra.data(), n);
       extra = extra.subspan(n);
       if (!Advance(n)) return false;
     }
@@ -47,36 +52,38 @@ class PieceWriter {
 
   bool QuitRequested() const { return quitRequested_ && quitRequested_(); }
 
-  // Writes what is left of the last piece.
-  bool Finish() { return WriteAll(newFd_, piece_->data(), filled_); }
+  // Writes what is left of the last chunk.
+  bool Finish() { return out_->Append(chunk_->data(), filled_) == filled_; }
 
  private:
-  size_t Room() const { return piece_->size() - filled_; }
+  size_t Room() const { return chunk_->size() - filled_; }
 
-  // Counts `n` new bytes; writes the piece when it is full and, after a full-size piece,
-  // asks the quit probe. A smaller buffer only fills with the end of the file, after which
-  // the check between entries follows.
+  // Counts `n` new bytes; appends the chunk when it is full and, after each full piece,
+  // asks the quit probe. A buffer smaller than a chunk holds the whole file, which never
+  // reaches a piece, so the check between entries follows.
   bool Advance(size_t n) {
     filled_ += n;
-    if (filled_ < piece_->size()) return true;
+    if (filled_ < chunk_->size()) return true;
     filled_ = 0;
-    if (!WriteAll(newFd_, piece_->data(), piece_->size())) return false;
-    return piece_->size() < kStreamingPieceSize || !QuitRequested();
+    if (out_->Append(chunk_->data(), chunk_->size()) != chunk_->size()) return false;
+    written_ += chunk_->size();
+    return written_ % kStreamingPieceSize != 0 || !QuitRequested();
   }
 
   int oldFd_;
   int64_t oldSize_;
-  int newFd_;
-  ByteBuffer* piece_;
+  StagedFile* out_;
+  ByteBuffer* chunk_;
   const QuitProbe& quitRequested_;
   size_t filled_ = 0;
+  uint64_t written_ = 0;
 };
 
-// No piece needs to be larger than the new file or than all the bytes the patch can
+// No chunk needs to be larger than the new file or than all the bytes the patch can
 // supply, so small patches take small buffers.
-size_t PieceSizeFor(const InnerHeader& header, const InnerBlocks& blocks) {
+size_t ChunkSizeFor(const InnerHeader& header, const InnerBlocks& blocks) {
   uint64_t supply = blocks.diff.size() + blocks.extra.size();
-  uint64_t size = std::min<uint64_t>({kStreamingPieceSize, static_cast<uint64_t>(header.newSize), supply});
+  uint64_t size = std::min<uint64_t>({kChunkSize, static_cast<uint64_t>(header.newSize), supply});
   return static_cast<size_t>(std::max<uint64_t>(size, 1));
 }
 
@@ -90,9 +97,9 @@ StreamingApplyResult ApplyInnerBlock(const ByteBuffer& inner, const InnerHeader&
     case LayoutProblem::kExtraOutside: return {kStreamingExtraOutside, 0};
     case LayoutProblem::kNone: break;
   }
-  ByteBuffer piece;
-  if (!piece.Allocate(PieceSizeFor(header, blocks))) return {kStreamingNoMemory, 0};
-  PieceWriter writer(old.fd(), oldSize, out->fd(), &piece, quitRequested);
+  ByteBuffer chunk;
+  if (!chunk.Allocate(ChunkSizeFor(header, blocks))) return {kStreamingNoMemory, 0};
+  ChunkWriter writer(old.fd(), oldSize, out, &chunk, quitRequested);
   int status = WalkControl(blocks, header.newSize, writer);
   if (status == kWalkDone && !writer.Finish()) status = kWalkAddFailed;
   if (status != kWalkDone) return {kStreamingApplyFailed, status};
@@ -134,7 +141,7 @@ const char* CodeText(int code) {
     case kStreamingNewNotCreated: return "the new file cannot be created";
     case kStreamingDiffOutside: return "the diff block would start past the inner block";
     case kStreamingExtraOutside: return "the extra block would start past the inner block";
-    case kStreamingNoMemory: return "no memory for the piece buffer";
+    case kStreamingNoMemory: return "no memory for the chunk buffer";
     case kStreamingApplyFailed: return "applying the control entries failed";
   }
   return "unknown code";

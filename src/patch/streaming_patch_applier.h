@@ -1,7 +1,8 @@
 // The streaming applier: turns an old file into a new one with a patch file, holding the
-// inner block and one output piece of at most 50 MiB whatever the file sizes. Runs on the
-// caller's thread (the worker during an update); the quit probe is asked after every full
-// piece and between control entries. The new file appears under its name only on success.
+// inner block and one output chunk of 1 MiB whatever the file sizes. Runs on the caller's
+// thread (the worker during an update); the quit probe is asked after every full piece of
+// 50 MiB written and between control entries. The new file appears under its name only on
+// success.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,7 @@ enum StreamingApplyCode : int {
   kStreamingNewNotCreated = -4,    // the new file cannot be created or renamed into place; status = errno
   kStreamingDiffOutside = -8,      // the diff block would start past the inner block
   kStreamingExtraOutside = -9,     // the extra block would start past the inner block
-  kStreamingNoMemory = -10,        // no memory for the piece buffer
+  kStreamingNoMemory = -10,        // no memory for the chunk buffer
   kStreamingApplyFailed = -12,     // status is a WalkStatus (patch/inner_block.h) telling where
 };
 
