@@ -11,9 +11,7 @@ namespace {
 constexpr double kBurstSeconds = 0.05;
 constexpr double kReleaseSeconds = 0.03;
 constexpr int64_t kMicrosPerSecond = 1000000;
-// Uncapped, a read this large already costs little beside the bytes it brings (curl's
-// own tool reads 100 KiB at a time), and each transfer's buffer stays resident.
-constexpr long kUncappedBuffer = 128 << 10;
+constexpr long kUncappedBuffer = 500000;
 constexpr long kSmallestBuffer = 1024;
 
 }  // namespace

@@ -104,12 +104,12 @@ TEST(SpeedPacerTest, AdmittedBytesFollowTheCapWhateverThePieceSize) {
 }
 
 TEST(SpeedPacerTest, ReceiveBufferShrinksWithTheCapAndTheTransfers) {
-  EXPECT_EQ(ReceiveBufferFor(0, 5), 131072);
+  EXPECT_EQ(ReceiveBufferFor(0, 5), 500000);
   EXPECT_EQ(ReceiveBufferFor(1020000, 5), 6120);
   EXPECT_EQ(ReceiveBufferFor(1020000, 1), 30600);
   EXPECT_EQ(ReceiveBufferFor(4177920, 5), 25067);
   EXPECT_EQ(ReceiveBufferFor(102000, 5), 1024);
-  EXPECT_EQ(ReceiveBufferFor(100000000, 1), 131072);
+  EXPECT_EQ(ReceiveBufferFor(100000000, 1), 500000);
 }
 
 }  // namespace
