@@ -44,22 +44,27 @@ std::string HexDigestOfBuffer(const EVP_MD* kind, std::string_view data) {
 
 bool HexDigestOfFile(const EVP_MD* kind, const std::string& path, std::string* hex, int64_t* size,
                      const DigestPieceObserver& afterPiece) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   constexpr size_t kPiece = 1 << 20;
   // Not zero-filled: many small files in a row would otherwise pay for a whole piece each.
   auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+  return HexDigestOfFileWith(kind, path, {buffer.get(), kPiece}, hex, size, afterPiece);
+}
+
+bool HexDigestOfFileWith(const EVP_MD* kind, const std::string& path, std::span<char> piece,
+                         std::string* hex, int64_t* size, const DigestPieceObserver& afterPiece) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   DigestContext digest;
   EVP_DigestInit_ex(digest.ctx, kind, nullptr);
   int64_t total = 0;
   bool ok = true;
   for (;;) {
-    ssize_t n = ::read(fd, buffer.get(), kPiece);
+    ssize_t n = ::read(fd, piece.data(), piece.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    EVP_DigestUpdate(digest.ctx, buffer.get(), static_cast<size_t>(n));
+    EVP_DigestUpdate(digest.ctx, piece.data(), static_cast<size_t>(n));
     total += n;
     if (afterPiece && !afterPiece(static_cast<size_t>(n))) {
       ok = false;

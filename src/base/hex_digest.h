@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,10 @@ using DigestPieceObserver = std::function<bool(size_t)>;
 // may be null.
 bool HexDigestOfFile(const EVP_MD* kind, const std::string& path, std::string* hex, int64_t* size,
                      const DigestPieceObserver& afterPiece = {});
+// The same, reading through the caller's `piece` instead of a buffer of its own, for
+// threads that hash file after file.
+bool HexDigestOfFileWith(const EVP_MD* kind, const std::string& path, std::span<char> piece,
+                         std::string* hex, int64_t* size,
+                         const DigestPieceObserver& afterPiece = {});
 
 }  // namespace vht

@@ -35,6 +35,11 @@ bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size,
   return HexDigestOfFile(EVP_md5(), path, hex, size, afterPiece);
 }
 
+bool Md5OfFileWith(const std::string& path, std::span<char> piece, std::string* hex,
+                   int64_t* size) {
+  return HexDigestOfFileWith(EVP_md5(), path, piece, hex, size);
+}
+
 bool FileHasMd5(const std::string& path, const std::string& md5) {
   std::string digest;
   return !md5.empty() && Md5OfFile(path, &digest, nullptr) && digest == md5;

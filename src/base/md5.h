@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ using Md5PieceObserver = std::function<bool(size_t)>;
 // may be null. The file is read in pieces of a fixed size, so memory stays bounded.
 bool Md5OfFile(const std::string& path, std::string* hex, int64_t* size,
                const Md5PieceObserver& afterPiece = {});
+// The same, reading through the caller's `piece`, so that a thread hashing file after
+// file reuses one buffer.
+bool Md5OfFileWith(const std::string& path, std::span<char> piece, std::string* hex,
+                   int64_t* size);
 // Whether the file reads whole and its digest is `md5` (never for an empty `md5`).
 bool FileHasMd5(const std::string& path, const std::string& md5);
 

@@ -3,17 +3,11 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "base/env.h"
 #include "base/md5.h"
 
 namespace vht::net {
-namespace {
-
-constexpr size_t kReadBytes = 1 << 20;
-
-}  // namespace
 
 struct DigestFollower::Job {
   explicit Job(std::string p) : path(std::move(p)) {}
@@ -112,11 +106,11 @@ std::shared_ptr<DigestFollower::Job> DigestFollower::NextJob() {
   return quit_ ? nullptr : next;
 }
 
-// The helper reads whole pieces, except for the end of a file that is being finished.
-bool DigestFollower::HasWork(const Job& job) {
+// The helper reads whole buffers, except for the end of a file that is being finished.
+bool DigestFollower::HasWork(const Job& job) const {
   int64_t waiting = job.ready - job.hashed;
   return !job.failed && !job.busy &&
-         (waiting >= static_cast<int64_t>(kReadBytes) || (job.finishing && waiting > 0));
+         (waiting >= static_cast<int64_t>(buffers_.bytes()) || (job.finishing && waiting > 0));
 }
 
 void DigestFollower::Main() {
@@ -129,14 +123,16 @@ void DigestFollower::HashSome(Job& job) {
   {
     std::lock_guard lock(mutex_);
     from = job.hashed;
-    to = std::min<int64_t>(job.ready, from + static_cast<int64_t>(kReadBytes));
+    to = std::min<int64_t>(job.ready, from + static_cast<int64_t>(buffers_.bytes()));
   }
-  static thread_local std::vector<char> buffer(kReadBytes);
+  ReadBuffers::Lease buffer = buffers_.Borrow();
   if (job.fd < 0) job.fd = Env::Default()->Open(job.path, O_RDONLY, 0);
   ssize_t n = -1;
-  if (job.fd >= 0) n = Env::Default()->ReadAt(job.fd, buffer.data(), static_cast<size_t>(to - from), from);
+  if (job.fd >= 0) {
+    n = Env::Default()->ReadAt(job.fd, buffer.piece().data(), static_cast<size_t>(to - from), from);
+  }
   if (n > 0) {
-    job.md5.Update(buffer.data(), static_cast<size_t>(n));
+    job.md5.Update(buffer.piece().data(), static_cast<size_t>(n));
     // The hashed piece starts on its way to the disk now, so that the flush before the
     // file is reported complete has little left to wait for.
     Env::Default()->StartWriteBack(job.fd, from, n);

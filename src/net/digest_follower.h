@@ -1,6 +1,7 @@
 // Digests of large files computed on a helper thread while their bytes arrive. Owned by
-// the file checker; the worker thread follows, advances and forgets files, a check thread
-// finishes them; the destructor stops the helper.
+// the file checker, whose read buffers it borrows a piece at a time; the worker thread
+// follows, advances and forgets files, a check thread finishes them; the destructor stops
+// the helper.
 //
 // The download manager tells how far each followed file is written without gaps; the
 // helper reads and hashes up to there, so that the check of a finished file only waits
@@ -17,11 +18,13 @@
 #include <string>
 #include <thread>
 
+#include "net/read_buffers.h"
+
 namespace vht::net {
 
 class DigestFollower {
  public:
-  DigestFollower() = default;
+  explicit DigestFollower(ReadBuffers& buffers) : buffers_(buffers) {}
   ~DigestFollower();
   DigestFollower(const DigestFollower&) = delete;
   DigestFollower& operator=(const DigestFollower&) = delete;
@@ -42,9 +45,10 @@ class DigestFollower {
   struct Job;
   void Main();
   std::shared_ptr<Job> NextJob();
-  static bool HasWork(const Job& job);
+  bool HasWork(const Job& job) const;
   void HashSome(Job& job);
 
+  ReadBuffers& buffers_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable progress_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/env.h"
@@ -12,9 +13,22 @@ namespace {
 
 // Flushes that wait on the disk at the same time are merged by the file system's journal,
 // so a handful of threads keep many small files from costing a disk round trip each.
-constexpr size_t kCheckThreads = 8;
+constexpr size_t kThreadsPerCore = 2;
+constexpr size_t kMostCheckThreads = 8;
+// Large enough that a read costs little beside hashing what it brought.
+constexpr size_t kReadBufferBytes = 256 << 10;
+
+unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 }  // namespace
+
+size_t CheckThreadsFor(unsigned cores) {
+  return std::clamp<size_t>(kThreadsPerCore * cores, kThreadsPerCore, kMostCheckThreads);
+}
+
+size_t ReadBuffersFor(unsigned cores) {
+  return std::clamp<size_t>(cores, 1, CheckThreadsFor(cores));
+}
 
 bool FlushFileData(const std::string& path) {
   Env* env = Env::Default();
@@ -25,6 +39,11 @@ bool FlushFileData(const std::string& path) {
   return flushed;
 }
 
+FileChecker::FileChecker()
+    : maxThreads_(CheckThreadsFor(Cores())),
+      buffers_(ReadBuffersFor(Cores()), kReadBufferBytes),
+      follower_(buffers_) {}
+
 void FileChecker::SetNotify(std::function<void()> notify) {
   std::lock_guard lock(mutex_);
   notify_ = std::move(notify);
@@ -33,7 +52,7 @@ void FileChecker::SetNotify(std::function<void()> notify) {
 void FileChecker::Start(Check check) {
   std::lock_guard lock(mutex_);
   waiting_.push_back(std::move(check));
-  if (idleThreads_ == 0 && threads_.size() < kCheckThreads) {
+  if (idleThreads_ == 0 && threads_.size() < maxThreads_) {
     threads_.emplace_back(&FileChecker::Main, this);
   } else {
     wake_.notify_one();
@@ -98,7 +117,8 @@ FileChecker::Result FileChecker::Run(const Check& check, uint64_t generation) {
     if (check.followed) result.digest = follower_.Finish(check.path, check.size);
     // A follow that failed (a read error, or a cancel) leaves the whole file to hash.
     if (result.digest.empty() && !IsCancelled(generation)) {
-      Md5OfFile(check.path, &result.digest, nullptr);
+      ReadBuffers::Lease buffer = buffers_.Borrow();
+      Md5OfFileWith(check.path, buffer.piece(), &result.digest, nullptr);
     }
   }
   result.matches = check.md5.empty() || result.digest == check.md5;

@@ -1,11 +1,13 @@
 // The last step of a download before it is reported: the file's digest is compared with
 // the one expected and, when it matches (or none is expected), the file's data is
 // flushed to disk, so that a file reported complete is still complete after a power cut.
-// Owned by the download manager and called on the worker thread; the checks run on up to
-// eight helper threads. Stop() and the destructor wait for the running checks.
+// Owned by the download manager and called on the worker thread; the checks run on
+// helper threads, started as checks wait, up to CheckThreadsFor() the machine's cores.
+// Stop() and the destructor wait for the running checks.
 //
 // Several threads let the disk merge their flushes while the worker keeps transferring;
-// large files are hashed while they arrive by the digest follower.
+// hashing is bound by the cores, so the checks and the digest follower (which hashes
+// large files while they arrive) read through one set of buffers, one a core.
 #pragma once
 
 #include <condition_variable>
@@ -18,11 +20,18 @@
 #include <vector>
 
 #include "net/digest_follower.h"
+#include "net/read_buffers.h"
 
 namespace vht::net {
 
 // Flushes the data of the file at `path` to disk; false when that failed.
 bool FlushFileData(const std::string& path);
+
+// How many check threads a machine with `cores` cores runs: a few per core, so that
+// flushes overlap, and no more than flushes gain from.
+size_t CheckThreadsFor(unsigned cores);
+// How many read buffers its digests share: one a core, no more than there are threads.
+size_t ReadBuffersFor(unsigned cores);
 
 class FileChecker {
  public:
@@ -39,7 +48,7 @@ class FileChecker {
     std::string digest;    // what the file hashed to; empty without an expected digest
   };
 
-  FileChecker() = default;
+  FileChecker();
   ~FileChecker() { Stop(); }
   FileChecker(const FileChecker&) = delete;
   FileChecker& operator=(const FileChecker&) = delete;
@@ -60,6 +69,8 @@ class FileChecker {
   Result Run(const Check& check, uint64_t generation);
   bool IsCancelled(uint64_t generation);
 
+  const size_t maxThreads_;
+  ReadBuffers buffers_;
   DigestFollower follower_;
   std::mutex mutex_;
   std::condition_variable wake_;

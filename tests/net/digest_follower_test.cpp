@@ -12,6 +12,9 @@
 namespace vht::net {
 namespace {
 
+// Pieces much smaller than the files, so that a follow takes many reads.
+constexpr size_t kPieceBytes = 64 << 10;
+
 std::string Pattern(size_t size) {
   std::string s(size, '\0');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131) >> 3);
@@ -22,7 +25,8 @@ TEST(DigestFollowerTest, DigestOfAFileWrittenInPiecesOutOfOrder) {
   test::TempDir dir;
   const std::string path = dir / "f.bin";
   const std::string content = Pattern(5 << 20);
-  DigestFollower follower;
+  ReadBuffers buffers(1, kPieceBytes);
+  DigestFollower follower(buffers);
   follower.Follow(path);
   EXPECT_TRUE(follower.IsFollowing(path));
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
@@ -42,7 +46,8 @@ TEST(DigestFollowerTest, DigestOfAFileWrittenInPiecesOutOfOrder) {
 
 TEST(DigestFollowerTest, UnknownShortOrForgottenFilesGiveNoDigest) {
   test::TempDir dir;
-  DigestFollower follower;
+  ReadBuffers buffers(1, kPieceBytes);
+  DigestFollower follower(buffers);
   EXPECT_EQ(follower.Finish(dir / "never.bin", 10), "");
   dir.Write("short.bin", "abc");
   follower.Follow(dir / "short.bin");
