@@ -83,6 +83,7 @@ TEST_F(FileTransfersTest, OverHttp2LargeRangesTakeConnectionsOfTheirOwn) {
   ASSERT_TRUE(h.PumpUntilIdle(60));
   ASSERT_EQ(h.finished.size(), static_cast<size_t>(kSmallFiles + 1));
   for (const Finished& f : h.finished) EXPECT_EQ(f.code, 0) << f.remotePath << ": " << f.message;
+  h.manager.Shutdown();  // closes the kept-alive connections, so nginx's log settles at once
 
   std::set<int64_t> largeConnections;
   std::set<int64_t> smallConnections;
