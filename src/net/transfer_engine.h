@@ -1,9 +1,9 @@
 // TransferEngine runs the file downloads of a job: one FileDownload per file, the
-// transfers of their byte ranges (RangeTransfer) on a libcurl multi handle, the file
-// checker (digests and flushes on helper threads), the speed control (the job's shared
-// cap, pause, statistics) and the transfer trace. Worker thread only, except where a
-// member says otherwise; the download manager owns it, calls Init() when the worker
-// starts and Shutdown() when it ends.
+// transfers of their byte ranges (RangeTransfer) on two libcurl multi handles (one for
+// small ranges, one for large), the file checker (digests and flushes on helper threads),
+// the speed control (the job's shared cap, pause, statistics) and the transfer trace.
+// Worker thread only, except where a member says otherwise; the download manager owns it,
+// calls Init() when the worker starts and Shutdown() when it ends.
 #pragma once
 
 #include <atomic>
@@ -115,7 +115,7 @@ class TransferEngine {
   CURL* TakeHandle();
   void FillHandlePool();
   CURL* NewTransferHandle();
-  std::vector<curl_waitfd> LargeRangeSockets() const;
+  void CollectLargeRangeSockets(std::vector<curl_waitfd>* sockets) const;
   bool IsRunningTask(const RangeTransfer* task) const;
   void ReleaseHeldTransfers();
 

@@ -107,6 +107,7 @@ void TransferEngine::Pump() {
 void TransferEngine::RunTransfers() {
   const auto deadline = std::chrono::steady_clock::now() + kPassBudget;
   int idleWaits = 0;
+  std::vector<curl_waitfd> largeSockets;  // reused by every wait of the pass
   while (running_) {
     int stillRunning = 0;
     curl_multi_perform(multi_.get(), &stillRunning);
@@ -118,9 +119,9 @@ void TransferEngine::RunTransfers() {
     StartPendingTasks();
     if (!HasWork() || std::chrono::steady_clock::now() >= deadline) return;
     int active = 0;
-    std::vector<curl_waitfd> large = LargeRangeSockets();
-    if (curl_multi_poll(multi_.get(), large.data(), static_cast<unsigned>(large.size()), kIdleWaitMs,
-                        &active) != CURLM_OK) {
+    CollectLargeRangeSockets(&largeSockets);
+    if (curl_multi_poll(multi_.get(), largeSockets.data(), static_cast<unsigned>(largeSockets.size()),
+                        kIdleWaitMs, &active) != CURLM_OK) {
       return;
     }
     ReleaseHeldTransfers();
@@ -131,7 +132,8 @@ void TransferEngine::RunTransfers() {
 // The sockets of the large ranges' multi handle, for the wait on the small ranges' one;
 // a socket numbered past what an fd_set holds is left out and only waits for the next
 // pass.
-std::vector<curl_waitfd> TransferEngine::LargeRangeSockets() const {
+void TransferEngine::CollectLargeRangeSockets(std::vector<curl_waitfd>* sockets) const {
+  sockets->clear();
   fd_set read;
   fd_set write;
   fd_set except;
@@ -139,13 +141,11 @@ std::vector<curl_waitfd> TransferEngine::LargeRangeSockets() const {
   FD_ZERO(&write);
   FD_ZERO(&except);
   int highest = -1;
-  std::vector<curl_waitfd> sockets;
-  if (curl_multi_fdset(largeMulti_.get(), &read, &write, &except, &highest) != CURLM_OK) return sockets;
+  if (curl_multi_fdset(largeMulti_.get(), &read, &write, &except, &highest) != CURLM_OK) return;
   for (int fd = 0; fd <= highest; ++fd) {
     short events = (FD_ISSET(fd, &read) ? CURL_WAIT_POLLIN : 0) | (FD_ISSET(fd, &write) ? CURL_WAIT_POLLOUT : 0);
-    if (events != 0) sockets.push_back({fd, events, 0});
+    if (events != 0) sockets->push_back({fd, events, 0});
   }
-  return sockets;
 }
 
 void TransferEngine::CollectFinishedTransfers(CURLM* multi) {
