@@ -120,4 +120,10 @@ inline void AddDiffBytes(uint8_t* __restrict out, const uint8_t* __restrict diff
   for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(out[i] + diff[i]);
 }
 
+// out[i] = old[i] + diff[i] (mod 256), for old bytes already in memory: one pass.
+inline void SumBytes(uint8_t* __restrict out, const uint8_t* __restrict old, const uint8_t* __restrict diff,
+                     size_t size) {
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(old[i] + diff[i]);
+}
+
 }  // namespace vht::patch

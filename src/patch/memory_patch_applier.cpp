@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "patch/byte_buffer.h"
+#include "patch/chunked_apply.h"
 #include "patch/file_io.h"
 #include "patch/inner_block.h"
+#include "patch/old_file.h"
 #include "patch/patch_envelope.h"
 #include "patch/staged_file.h"
 
@@ -23,28 +26,20 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
-// Adds go in slices this small, so that the old bytes placed in the output are still in
-// the processor's cache when the diff is added to them.
-constexpr size_t kAddSlice = size_t{256} << 10;
-
-// The in-memory applier's sink for WalkControl: writes new bytes straight into the output.
-// `ReadOld` is PlaceOldBytes's reader of old bytes.
-template <class ReadOld>
+// ApplyInnerBlockInMemory's sink for WalkControl: writes new bytes straight into the output.
 class BufferWriter {
  public:
-  BufferWriter(ReadOld readOld, int64_t oldSize, std::span<uint8_t> out)
-      : readOld_(readOld), oldSize_(oldSize), out_(out) {}
+  BufferWriter(std::span<const uint8_t> old, std::span<uint8_t> out) : old_(old), out_(out) {}
 
   bool Add(int64_t oldPos, std::span<const uint8_t> diff) {
-    while (!diff.empty()) {
-      size_t n = std::min(diff.size(), kAddSlice);
-      uint8_t* out = out_.data() + filled_;
-      if (!PlaceOldBytes(out, n, oldPos, oldSize_, readOld_)) return false;
-      AddDiffBytes(out, diff.data(), n);
-      diff = diff.subspan(n);
-      if (oldPos < oldSize_) oldPos += static_cast<int64_t>(n);
-      filled_ += n;
-    }
+    auto copyOld = [this](uint8_t* dst, size_t count, int64_t offset) {
+      std::memcpy(dst, old_.data() + offset, count);
+      return true;
+    };
+    uint8_t* out = out_.data() + filled_;
+    PlaceOldBytes(out, diff.size(), oldPos, static_cast<int64_t>(old_.size()), copyOld);
+    AddDiffBytes(out, diff.data(), diff.size());
+    filled_ += diff.size();
     return true;
   }
 
@@ -57,8 +52,7 @@ class BufferWriter {
   bool QuitRequested() const { return false; }
 
  private:
-  ReadOld readOld_;
-  int64_t oldSize_;
+  std::span<const uint8_t> old_;
   std::span<uint8_t> out_;
   size_t filled_ = 0;
 };
@@ -76,20 +70,32 @@ bool NewSizeWithinSupply(std::span<const uint8_t> inner, const InnerHeader& head
   return static_cast<uint64_t>(header.newSize) <= supply;
 }
 
-int WriteNewFile(const std::string& newPath, mode_t mode, const ByteBuffer& bytes, Diagnostics* diagnostics) {
+// Builds the new file chunk by chunk into a staged file, which takes the final name only
+// once it is whole.
+int WriteNewFile(const InnerBlocks& blocks, int64_t newSize, OldFile* old, int oldFd, const std::string& newPath,
+                 Diagnostics* diagnostics) {
   StagedFile out;
-  if (!out.Create(newPath, mode)) {
+  if (!out.Create(newPath, PermissionBitsOf(oldFd))) {
     diagnostics->push_back(Format("failed to write new file: %s", newPath.c_str()));
     return -1;
   }
-  size_t written = out.Append(bytes.data(), bytes.size());
-  if (written == 0 && !bytes.bytes().empty()) {
+  ChunkedApplyResult applied = ApplyInChunks(blocks, newSize, old, &out, {});
+  if (applied.status == kChunkBufferUnavailable) {
+    diagnostics->push_back("Failed to allocate memory for new");
+    return -1;
+  }
+  if (applied.writeFailed && out.appended() == 0) {
     diagnostics->push_back(Format("failed to write to new file: %s", newPath.c_str()));
     return -1;
   }
-  if (written != bytes.size()) {
-    diagnostics->push_back(Format("failed to write to new file: %s, diff size(%zu:%zu)", newPath.c_str(), written,
-                                  bytes.size()));
+  if (applied.writeFailed) {
+    diagnostics->push_back(Format("failed to write to new file: %s, diff size(%lld:%lld)", newPath.c_str(),
+                                  static_cast<long long>(out.appended()), static_cast<long long>(newSize)));
+    return -1;
+  }
+  if (applied.status != kWalkDone) {
+    diagnostics->push_back(kCorruptPatch);
+    diagnostics->push_back("bapatch failed:");
     return -1;
   }
   if (!out.Commit()) {
@@ -99,35 +105,43 @@ int WriteNewFile(const std::string& newPath, mode_t mode, const ByteBuffer& byte
   return 0;
 }
 
-// ApplyInnerBlockInMemory with the old file's bytes coming from `readOld`.
-template <class ReadOld>
-int ApplyInnerBlock(ReadOld readOld, int64_t oldSize, std::span<const uint8_t> inner, std::span<uint8_t> out,
-                    Diagnostics* diagnostics) {
-  InnerHeader header;
-  HeaderProblem problem = ReadInnerHeader(inner, &header);
+// Checks an inner block for a new file of `expectedSize` bytes and finds its blocks; on a
+// problem appends the diagnostic and returns false.
+bool CheckInnerBlock(std::span<const uint8_t> inner, int64_t expectedSize, InnerHeader* header, InnerBlocks* blocks,
+                     Diagnostics* diagnostics) {
+  HeaderProblem problem = ReadInnerHeader(inner, header);
   if (problem == HeaderProblem::kTooShort) {
     diagnostics->push_back("fread(patchfile)");
-    return -1;
+    return false;
   }
   if (problem == HeaderProblem::kWrongMagic) {
     diagnostics->push_back(kCorruptPatch);
-    return -1;
+    return false;
   }
-  if (header.newSize < 0 || static_cast<uint64_t>(header.newSize) != out.size()) {
+  if (header->newSize < 0 || header->newSize != expectedSize) {
     diagnostics->push_back("Corrupt param of newsize");
-    return -1;
+    return false;
   }
   if (problem == HeaderProblem::kNegativeLength) {
     diagnostics->push_back(kCorruptPatch);
-    return -1;
+    return false;
   }
-  InnerBlocks blocks;
   uint64_t failedOffset = 0;
-  if (LocateBlocks(inner, header, &blocks, &failedOffset) != LayoutProblem::kNone) {
+  if (LocateBlocks(inner, *header, blocks, &failedOffset) != LayoutProblem::kNone) {
     diagnostics->push_back(Format("fseeko(patchfile, %llu)", static_cast<unsigned long long>(failedOffset)));
-    return -1;
+    return false;
   }
-  BufferWriter<ReadOld> writer(readOld, oldSize, out);
+  return true;
+}
+
+}  // namespace
+
+int ApplyInnerBlockInMemory(std::span<const uint8_t> old, std::span<const uint8_t> inner, std::span<uint8_t> out,
+                            Diagnostics* diagnostics) {
+  InnerHeader header;
+  InnerBlocks blocks;
+  if (!CheckInnerBlock(inner, static_cast<int64_t>(out.size()), &header, &blocks, diagnostics)) return -1;
+  BufferWriter writer(old, out);
   if (WalkControl(blocks, header.newSize, writer) != kWalkDone) {
     diagnostics->push_back(kCorruptPatch);
     return -1;
@@ -135,30 +149,21 @@ int ApplyInnerBlock(ReadOld readOld, int64_t oldSize, std::span<const uint8_t> i
   return 0;
 }
 
-}  // namespace
-
-int ApplyInnerBlockInMemory(std::span<const uint8_t> old, std::span<const uint8_t> inner, std::span<uint8_t> out,
-                            Diagnostics* diagnostics) {
-  auto copyOld = [old](uint8_t* dst, size_t count, int64_t offset) {
-    std::memcpy(dst, old.data() + offset, count);
-    return true;
-  };
-  return ApplyInnerBlock(copyOld, static_cast<int64_t>(old.size()), inner, out, diagnostics);
-}
-
 MemoryApplyResult ApplyPatchInMemory(const std::string& oldPath, const std::string& newPath,
                                      const std::string& patchPath) {
   MemoryApplyResult result{-1, {}};
   Diagnostics* diagnostics = &result.diagnostics;
-  PatchEnvelope envelope;
-  {
-    FileHandle patch = FileHandle::OpenForReading(patchPath);
-    if (!patch.IsOpen()) {
-      diagnostics->push_back(Format("patch file: %s: %s", patchPath.c_str(), std::strerror(errno)));
-      return result;
-    }
-    envelope = ReadPatchEnvelope(patch.fd());
+  FileHandle patch = FileHandle::OpenForReading(patchPath);
+  if (!patch.IsOpen()) {
+    diagnostics->push_back(Format("patch file: %s: %s", patchPath.c_str(), std::strerror(errno)));
+    return result;
   }
+  // The old file is opened first so that loading it whole overlaps inflating the patch;
+  // its failure still counts only after the patch's own checks.
+  FileHandle oldHandle = FileHandle::OpenForReading(oldPath);
+  int64_t oldSize = oldHandle.IsOpen() ? OpenFileSize(oldHandle.fd()) : -1;
+  OldFile old(oldHandle.fd(), oldSize, std::numeric_limits<int64_t>::max());
+  PatchEnvelope envelope = ReadPatchEnvelope(patch.fd());
   if (envelope.code != kEnvelopeOk) {
     diagnostics->push_back(Format("patch envelope(%s): %d", patchPath.c_str(), envelope.code));
     return result;
@@ -174,32 +179,16 @@ MemoryApplyResult ApplyPatchInMemory(const std::string& oldPath, const std::stri
     diagnostics->push_back(kCorruptPatch);
     return result;
   }
-  FileHandle oldFile = FileHandle::OpenForReading(oldPath);
-  int64_t oldSize = oldFile.IsOpen() ? OpenFileSize(oldFile.fd()) : -1;
-  if (oldSize < 0) {
+  if (oldSize < 0 || !old.Wait()) {
     diagnostics->push_back(Format("old file: %s", oldPath.c_str()));
     return result;
   }
-  ByteBuffer bytes;
-  if (!bytes.Allocate(static_cast<size_t>(header.newSize))) {
-    diagnostics->push_back("Failed to allocate memory for new");
-    return result;
-  }
-  // Old bytes are read where the control entries want them, straight into the new file's
-  // buffer: no copy of the whole old file is ever made.
-  bool oldReadFailed = false;
-  auto readOld = [&](uint8_t* dst, size_t count, int64_t offset) {
-    oldReadFailed = ReadUpToAt(oldFile.fd(), dst, count, offset) != static_cast<int64_t>(count);
-    return !oldReadFailed;
-  };
-  int applied = ApplyInnerBlock(readOld, oldSize, inner, {bytes.data(), bytes.size()}, diagnostics);
-  if (applied != 0) {
-    if (oldReadFailed) diagnostics->push_back(Format("old file: %s", oldPath.c_str()));
+  InnerBlocks blocks;
+  if (!CheckInnerBlock(inner, header.newSize, &header, &blocks, diagnostics)) {
     diagnostics->push_back("bapatch failed:");
-    result.code = applied;
     return result;
   }
-  result.code = WriteNewFile(newPath, PermissionBitsOf(oldFile.fd()), bytes, diagnostics);
+  result.code = WriteNewFile(blocks, header.newSize, &old, oldHandle.fd(), newPath, diagnostics);
   return result;
 }
 

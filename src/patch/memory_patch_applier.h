@@ -1,7 +1,8 @@
-// The in-memory applier: loads the inner block whole, builds the whole new file in memory,
-// reading old bytes where the control entries take them, and writes it only then. Runs on
-// the caller's thread. What went wrong is told in developer diagnostics that the caller
-// routes to its log; no user sees them.
+// The in-memory applier: loads the old file whole (on a thread of its own, while the patch
+// is inflated) and builds the new file from it in chunks, written to a staged file that
+// takes the new file's name only once it is whole. Runs on the caller's thread. What went
+// wrong is told in developer diagnostics that the caller routes to its log; no user sees
+// them.
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,7 @@ class StagedFile {
   bool Commit();
 
   int fd() const { return file_.fd(); }
+  int64_t appended() const { return appended_; }
 
  private:
   FileHandle file_;

@@ -4,92 +4,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include "patch/chunked_apply.h"
 #include "patch/file_io.h"
 #include "patch/inner_block.h"
+#include "patch/old_file.h"
 #include "patch/patch_envelope.h"
 #include "patch/staged_file.h"
 
 namespace vht::patch {
 namespace {
 
-// New bytes are gathered in a buffer this small so that it stays in the processor's cache
-// while the old bytes are read into it, the diff is added and the kernel copies it out.
-constexpr size_t kChunkSize = size_t{1} << 20;
-static_assert(kStreamingPieceSize % kChunkSize == 0, "the quit probe is asked at a chunk boundary");
-
-// The streaming applier's sink for WalkControl: gathers new bytes into the chunk buffer,
-// appends each full chunk to the new file and asks the quit probe after every full piece.
-class ChunkWriter {
- public:
-  ChunkWriter(int oldFd, int64_t oldSize, StagedFile* out, ByteBuffer* chunk, const QuitProbe& quitRequested)
-      : oldFd_(oldFd), oldSize_(oldSize), out_(out), chunk_(chunk), quitRequested_(quitRequested) {}
-
-  bool Add(int64_t oldPos, std::span<const uint8_t> diff) {
-    auto readOld = [this](uint8_t* out, size_t count, int64_t offset) {
-      return ReadUpToAt(oldFd_, out, count, offset) == static_cast<int64_t>(count);
-    };
-    while (!diff.empty()) {
-      size_t n = std::min(diff.size(), Room());
-      uint8_t* out = chunk_->data() + filled_;
-      if (!PlaceOldBytes(out, n, oldPos, oldSize_, readOld)) return false;
-      AddDiffBytes(out, diff.data(), n);
-      diff = diff.subspan(n);
-      if (oldPos < oldSize_) oldPos += static_cast<int64_t>(n);
-      if (!Advance(n)) return false;
-    }
-    return true;
-  }
-
-  bool Copy(std::span<const uint8_t> extra) {
-    while (!extra.empty()) {
-      size_t n = std::min(extra.size(), Room());
-      std::memcpy(chunk_->data() + filled_, extra.data(), n);
-      extra = extra.subspan(n);
-      if (!Advance(n)) return false;
-    }
-    return true;
-  }
-
-  bool QuitRequested() const { return quitRequested_ && quitRequested_(); }
-
-  // Writes what is left of the last chunk.
-  bool Finish() { return out_->Append(chunk_->data(), filled_) == filled_; }
-
- private:
-  size_t Room() const { return chunk_->size() - filled_; }
-
-  // Counts `n` new bytes; appends the chunk when it is full and, after each full piece,
-  // asks the quit probe. A buffer smaller than a chunk holds the whole file, which never
-  // reaches a piece, so the check between entries follows.
-  bool Advance(size_t n) {
-    filled_ += n;
-    if (filled_ < chunk_->size()) return true;
-    filled_ = 0;
-    if (out_->Append(chunk_->data(), chunk_->size()) != chunk_->size()) return false;
-    written_ += chunk_->size();
-    return written_ % kStreamingPieceSize != 0 || !QuitRequested();
-  }
-
-  int oldFd_;
-  int64_t oldSize_;
-  StagedFile* out_;
-  ByteBuffer* chunk_;
-  const QuitProbe& quitRequested_;
-  size_t filled_ = 0;
-  uint64_t written_ = 0;
-};
-
-// No chunk needs to be larger than the new file or than all the bytes the patch can
-// supply, so small patches take small buffers.
-size_t ChunkSizeFor(const InnerHeader& header, const InnerBlocks& blocks) {
-  uint64_t supply = blocks.diff.size() + blocks.extra.size();
-  uint64_t size = std::min<uint64_t>({kChunkSize, static_cast<uint64_t>(header.newSize), supply});
-  return static_cast<size_t>(std::max<uint64_t>(size, 1));
-}
+// Old files up to the two piece buffers' worth the applier may hold are loaded whole.
+constexpr int64_t kOldFileWholeLimit = 2 * int64_t{kStreamingPieceSize};
 
 // Applies a checked inner block, writing the new file through `out`.
-StreamingApplyResult ApplyInnerBlock(const ByteBuffer& inner, const InnerHeader& header, const FileHandle& old,
-                                     int64_t oldSize, StagedFile* out, const QuitProbe& quitRequested) {
+StreamingApplyResult ApplyInnerBlock(const ByteBuffer& inner, const InnerHeader& header, OldFile* old,
+                                     StagedFile* out, const QuitProbe& quitRequested) {
   InnerBlocks blocks;
   uint64_t failedOffset = 0;
   switch (LocateBlocks(inner.bytes(), header, &blocks, &failedOffset)) {
@@ -97,11 +27,8 @@ StreamingApplyResult ApplyInnerBlock(const ByteBuffer& inner, const InnerHeader&
     case LayoutProblem::kExtraOutside: return {kStreamingExtraOutside, 0};
     case LayoutProblem::kNone: break;
   }
-  ByteBuffer chunk;
-  if (!chunk.Allocate(ChunkSizeFor(header, blocks))) return {kStreamingNoMemory, 0};
-  ChunkWriter writer(old.fd(), oldSize, out, &chunk, quitRequested);
-  int status = WalkControl(blocks, header.newSize, writer);
-  if (status == kWalkDone && !writer.Finish()) status = kWalkAddFailed;
+  int status = ApplyInChunks(blocks, header.newSize, old, out, quitRequested).status;
+  if (status == kChunkBufferUnavailable) return {kStreamingNoMemory, 0};
   if (status != kWalkDone) return {kStreamingApplyFailed, status};
   if (!out->Commit()) return {kStreamingNewNotCreated, errno};
   return {kStreamingOk, 0};
@@ -111,23 +38,23 @@ StreamingApplyResult ApplyInnerBlock(const ByteBuffer& inner, const InnerHeader&
 
 StreamingApplyResult ApplyPatchStreaming(const std::string& oldPath, const std::string& newPath,
                                          const std::string& patchPath, const QuitProbe& quitRequested) {
-  PatchEnvelope envelope;
-  {
-    FileHandle patch = FileHandle::OpenForReading(patchPath);
-    if (!patch.IsOpen()) return {kStreamingPatchUnreadable, errno};
-    envelope = ReadPatchEnvelope(patch.fd());
-  }
+  FileHandle patch = FileHandle::OpenForReading(patchPath);
+  if (!patch.IsOpen()) return {kStreamingPatchUnreadable, errno};
+  // The old file is opened first so that loading it overlaps inflating the patch; its
+  // failure still counts only after the patch's own checks.
+  FileHandle old = FileHandle::OpenForReading(oldPath);
+  int oldError = old.IsOpen() ? 0 : errno;
+  int64_t oldSize = old.IsOpen() ? OpenFileSize(old.fd()) : -1;
+  OldFile oldFile(old.fd(), oldSize, kOldFileWholeLimit);
+  PatchEnvelope envelope = ReadPatchEnvelope(patch.fd());
   if (envelope.code != kEnvelopeOk) return {kStreamingPatchUnreadable, envelope.code};
   InnerHeader header;
   if (ReadInnerHeader(envelope.innerBlock.bytes(), &header) != HeaderProblem::kNone) return {kStreamingBadHeader, 0};
 
-  FileHandle old = FileHandle::OpenForReading(oldPath);
-  if (!old.IsOpen()) return {kStreamingOldUnreadable, errno};
-  int64_t oldSize = OpenFileSize(old.fd());
-  if (oldSize < 0) return {kStreamingOldUnreadable, 0};
+  if (oldSize < 0) return {kStreamingOldUnreadable, oldError};
   StagedFile out;
   if (!out.Create(newPath, PermissionBitsOf(old.fd()))) return {kStreamingNewNotCreated, errno};
-  return ApplyInnerBlock(envelope.innerBlock, header, old, oldSize, &out, quitRequested);
+  return ApplyInnerBlock(envelope.innerBlock, header, &oldFile, &out, quitRequested);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 // The streaming applier: turns an old file into a new one with a patch file, holding the
-// inner block and one output chunk of 1 MiB whatever the file sizes. Runs on the caller's
-// thread (the worker during an update); the quit probe is asked after every full piece of
-// 50 MiB written and between control entries. The new file appears under its name only on
-// success.
+// inner block, one output chunk of 1 MiB and, when it is no larger than two pieces, the
+// old file (loaded on a thread of its own while the patch is inflated; larger old files
+// are read where each control entry wants them). Runs on the caller's thread (the worker
+// during an update). The quit probe is asked after every full piece of 50 MiB written and
+// between control entries. The new file appears under its name only on success.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,10 @@
-// Both appliers start the new file's write-back while they are still writing it, so that
-// the flush before the rename finds little left to wait for; a write-back is only a hint,
-// so one that fails costs no result.
+// How both appliers read the old file and write the new one. They start the new file's
+// write-back while they are still writing it, so that the flush before the rename finds
+// little left to wait for; a write-back is only a hint, so one that fails costs no
+// result. A write that fails part-way fails the apply and leaves nothing behind. The old file
+// is loaded whole beside the inflate; when that load fails, the streaming applier reads
+// the old bytes entry by entry instead, while the in-memory one, which needs the file
+// whole, gives up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +115,46 @@ TEST_F(WriteBackTest, AFailedWriteBackStillGivesTheNewFile) {
       ASSERT_TRUE(applier.apply(oldPath_, newPath_, patchPath_));
     }
     EXPECT_EQ(ReadAll(newPath_), new_);
+  }
+}
+
+TEST_F(WriteBackTest, AWriteThatFailsPartWayFailsTheApplyAndLeavesNothingBehind) {
+  for (const Applier& applier : Appliers()) {
+    for (int failedWrite : {1, 2, 5}) {
+      SCOPED_TRACE(std::string(applier.name) + ", write " + std::to_string(failedWrite));
+      FaultEnv env;
+      env.FailNth(FsOp::kWrite, failedWrite);
+      {
+        ScopedEnvOverride override(&env);
+        EXPECT_FALSE(applier.apply(oldPath_, newPath_, patchPath_));
+      }
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        left.push_back(entry.path().filename());
+      }
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, (std::vector<std::string>{"old.bin", "patch.bin"}));
+    }
+  }
+}
+
+TEST_F(WriteBackTest, WhenTheOldFileCannotBeLoadedWholeOnlyTheStreamingApplierGoesOn) {
+  struct Case {
+    Applier applier;
+    bool succeeds;
+  };
+  std::vector<Applier> appliers = Appliers();
+  for (const Case& c : {Case{appliers[0], true}, Case{appliers[1], false}}) {
+    SCOPED_TRACE(c.applier.name);
+    std::filesystem::remove(newPath_);
+    FaultEnv env;
+    env.FailNth(FsOp::kReadAt, 1);  // the whole-file load; the patch is read sequentially
+    {
+      ScopedEnvOverride override(&env);
+      EXPECT_EQ(c.applier.apply(oldPath_, newPath_, patchPath_), c.succeeds);
+    }
+    EXPECT_EQ(std::filesystem::exists(newPath_), c.succeeds);
+    if (c.succeeds) EXPECT_TRUE(ReadAll(newPath_) == new_) << "not the new file";
   }
 }
 
