@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Our patch generator and appliers (through vhtctl) against bsdiff and bspatch on the same
-# pairs of files in one run: wall-time ratios, peak memory and patch sizes. Two pairs: the
-# mixed one (blocks of code, tables and media with a release's edits) and the program one
-# (an executable whose relative addresses shift, followed by an asset archive).
+# Our patch generator (through vhtctl) and appliers (through patch_bench_apply, which links
+# only the patch library, as bspatch links only its own: the launcher applies patches in
+# its running process, so vhtctl's start-up, mostly loading libcurl and the TLS libraries,
+# is no part of an apply) against bsdiff and bspatch on the same pairs of files in one
+# run: wall-time ratios, peak memory and patch sizes. Two pairs: the mixed one (blocks of
+# code, tables and media with a release's edits) and the program one (an executable whose
+# relative addresses shift, followed by an asset archive).
 #   bench/patch/run.sh [BUILD_DIR] [SIZE_MIB]     (defaults: build-patch-release, 100)
-# BUILD_DIR must be an optimised build without sanitizers, holding bin/vhtctl and
-# bin/patch_bench_make_pair. Each applier runs RUNS times (default 5) into a fresh output
-# file and the fastest run counts, so that other work on the machine disturbs it least.
+# BUILD_DIR must be an optimised build without sanitizers, holding bin/vhtctl,
+# bin/patch_bench_apply and bin/patch_bench_make_pair. Each applier runs RUNS times
+# (default 5) into a fresh output file and the fastest run counts, so that other work on
+# the machine disturbs it least. Ours flush the new file before renaming it into place (an
+# update records it as done right after); bspatch leaves its output in the page cache.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-patch-release}
@@ -17,13 +22,15 @@ if grep -q '^VHT_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   echo "$build is a sanitizer build; configure an optimised one for benchmarks" >&2
   exit 2
 fi
-for tool in "$build/bin/vhtctl" "$build/bin/patch_bench_make_pair" /usr/bin/time bsdiff bspatch; do
+for tool in "$build/bin/vhtctl" "$build/bin/patch_bench_apply" "$build/bin/patch_bench_make_pair" /usr/bin/time bsdiff \
+  bspatch; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 vhtctl=$build/bin/vhtctl
+apply=$build/bin/patch_bench_apply
 missed=0
 
 # measure NAME COMMAND...: runs it (fresh output each time) and keeps the fastest wall
@@ -62,8 +69,8 @@ bench_pair() {
   "$build/bin/patch_bench_make_pair" "$work" "$size" "$kind" >/dev/null
   runs=1 measure make "$vhtctl" patch make "$work/old.bin" "$work/new.bin" "$work/ours.patch"
   runs=1 measure bsdiff bsdiff "$work/old.bin" "$work/new.bin" "$work/bsdiff.patch"
-  measure streaming "$vhtctl" patch apply "$work/old.bin" "$work/out.bin" "$work/ours.patch"
-  measure memory "$vhtctl" patch apply "$work/old.bin" "$work/out.bin" "$work/ours.patch" --in-memory
+  measure streaming "$apply" "$work/old.bin" "$work/out.bin" "$work/ours.patch"
+  measure memory "$apply" "$work/old.bin" "$work/out.bin" "$work/ours.patch" --in-memory
   measure bspatch bspatch "$work/old.bin" "$work/out.bin" "$work/bsdiff.patch"
 
   local ours_size bsdiff_size inner_kb
