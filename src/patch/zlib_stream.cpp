@@ -1,11 +1,16 @@
 #include "patch/zlib_stream.h"
 
+#include <zlib.h>
+
 #if VHT_PATCH_WITH_LIBDEFLATE
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
-#else
-#include <zlib.h>
+#include <new>
+#include <system_error>
+#include <thread>
 #endif
 
 namespace vht::patch {
@@ -35,8 +40,111 @@ InflateOutcome InflateZlibStream(std::span<const uint8_t> in, std::span<uint8_t>
   return result == LIBDEFLATE_INSUFFICIENT_SPACE ? InflateOutcome::kOutputFull : InflateOutcome::kFailed;
 }
 
+namespace {
+
+// Inputs of at least two pieces are deflated piece by piece on several threads. The piece
+// size is fixed, not the thread count, so that an input always gives the same stream.
+constexpr size_t kDeflatePieceSize = size_t{8} << 20;
+
+using Compressor = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
+
+bool DeflateRaw(libdeflate_compressor* deflater, std::span<const uint8_t> in, std::vector<uint8_t>* out) {
+  out->resize(libdeflate_deflate_compress_bound(deflater, in.size()));
+  size_t length = libdeflate_deflate_compress(deflater, in.data(), in.size(), out->data(), out->size());
+  out->resize(length);
+  return length != 0;
+}
+
+// Turns a raw deflate stream into one that a next piece may follow: clears the final bit
+// of its last block and ends it with an empty stored block, which pads to a byte boundary
+// (zlib's sync flush). zlib's inflate walks the stream block by block to find where the
+// last block's header lies and how many bits of the last byte are used.
+bool OpenEnd(std::vector<uint8_t>* raw) {
+  z_stream walk{};
+  if (inflateInit2(&walk, -MAX_WBITS) != Z_OK) return false;
+  walk.next_in = raw->data();
+  walk.avail_in = static_cast<uInt>(raw->size());
+  size_t headerByte = 0;  // where the block being decoded started: a byte and its bit
+  uint8_t headerBit = 1;
+  int endUnusedBits = -1;  // known once the walk stands right after the last block
+  uint8_t discard[1 << 15];
+  while (endUnusedBits < 0) {
+    walk.next_out = discard;
+    walk.avail_out = sizeof discard;
+    if (inflate(&walk, Z_BLOCK) != Z_OK) break;
+    bool betweenBlocks = (walk.data_type & 128) != 0;
+    bool afterLastBlock = (walk.data_type & 64) != 0;
+    if (!betweenBlocks) continue;
+    int unusedBits = walk.data_type & 7;
+    if (afterLastBlock) {
+      endUnusedBits = unusedBits;
+      break;
+    }
+    size_t consumed = raw->size() - walk.avail_in;
+    headerByte = unusedBits != 0 ? consumed - 1 : consumed;
+    headerBit = static_cast<uint8_t>(unusedBits != 0 ? 0x100 >> unusedBits : 1);
+  }
+  bool whole = endUnusedBits >= 0 && walk.avail_in == 0 && headerByte < raw->size();
+  inflateEnd(&walk);
+  if (!whole) return false;
+  (*raw)[headerByte] &= static_cast<uint8_t>(~headerBit);
+  raw->back() &= static_cast<uint8_t>(0xFF >> endUnusedBits);
+  // The stored block's three header bits are zero; they need a byte of their own when
+  // fewer bits are left in the last one.
+  if (endUnusedBits < 3) raw->push_back(0);
+  raw->insert(raw->end(), {0x00, 0x00, 0xFF, 0xFF});
+  return true;
+}
+
+// Deflates piece `index` into `out`: the pieces' streams joined in order make one stream.
+bool DeflatePiece(libdeflate_compressor* deflater, std::span<const uint8_t> in, size_t pieceSize, size_t index,
+                  size_t pieces, std::vector<uint8_t>* out) {
+  std::span<const uint8_t> piece = in.subspan(index * pieceSize, std::min(pieceSize, in.size() - index * pieceSize));
+  return DeflateRaw(deflater, piece, out) && (index + 1 == pieces || OpenEnd(out));
+}
+
+}  // namespace
+
+bool DeflateZlibStreamInPieces(std::span<const uint8_t> in, size_t pieceSize, std::vector<uint8_t>* out) {
+  size_t pieces = std::max<size_t>(1, (in.size() + pieceSize - 1) / pieceSize);
+  std::vector<std::vector<uint8_t>> streams(pieces);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    Compressor deflater(libdeflate_alloc_compressor(kBestLevel));
+    try {
+      for (size_t i = next++; i < pieces && deflater && !failed; i = next++) {
+        if (!DeflatePiece(deflater.get(), in, pieceSize, i, pieces, &streams[i])) failed = true;
+      }
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    if (!deflater) failed = true;
+  };
+  size_t helpers = std::min<size_t>(pieces, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) - 1;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers; this thread does the rest
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (failed) return false;
+
+  const uint8_t kZlibHeader[] = {0x78, 0xDA};  // deflate, 32 KiB window, best compression
+  out->insert(out->end(), kZlibHeader, kZlibHeader + 2);
+  for (const std::vector<uint8_t>& stream : streams) out->insert(out->end(), stream.begin(), stream.end());
+  uint32_t adler = libdeflate_adler32(1, in.data(), in.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(adler >> shift));
+  return true;
+}
+
 bool DeflateZlibStream(std::span<const uint8_t> in, std::vector<uint8_t>* out) {
-  std::unique_ptr<libdeflate_compressor, FreeCompressor> deflater(libdeflate_alloc_compressor(kBestLevel));
+  if (in.size() >= 2 * kDeflatePieceSize) return DeflateZlibStreamInPieces(in, kDeflatePieceSize, out);
+  Compressor deflater(libdeflate_alloc_compressor(kBestLevel));
   if (!deflater) return false;
   size_t start = out->size();
   out->resize(start + libdeflate_zlib_compress_bound(deflater.get(), in.size()));

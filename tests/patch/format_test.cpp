@@ -1,6 +1,6 @@
 // The patch format's pieces: 8-byte integers read in full, the envelope's read codes, the
 // second inflate with twice the stated size, and the writer producing streams that zlib
-// itself reads back.
+// itself reads back, also when it deflates a large input in pieces and joins them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include "patch/file_io.h"
 #include "patch/patch_envelope.h"
 #include "patch/patch_integer.h"
+#include "patch/zlib_stream.h"
 #include "patch_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -133,6 +134,41 @@ TEST(PatchEnvelope, WriterMakesSizeFieldsAndAStreamZlibReads) {
   ASSERT_EQ(read.code, kEnvelopeOk);
   EXPECT_EQ(AsString(read.innerBlock), inner);
 }
+
+#if VHT_PATCH_WITH_LIBDEFLATE
+// Joining pieces rewrites the end of every piece but the last at whatever bit its final
+// block ended: small pieces of mixed data end at every bit position of a byte many times.
+TEST(PatchEnvelope, PiecesDeflatedApartJoinIntoOneStreamZlibReads) {
+  const std::string mixed = Compressible(40000) + PseudoRandomBytes(30000, 3) + std::string(50000, '\0') +
+                            PseudoRandomBytes(700, 4) + Compressible(9000);
+  struct Case {
+    const char* name;
+    std::string input;
+    size_t pieceSize;
+  };
+  const Case cases[] = {
+      {"one piece", mixed, mixed.size()},
+      {"pieces of 4096 bytes", mixed, 4096},
+      {"pieces of 999 bytes", mixed, 999},
+      {"an exact multiple of the piece size", mixed.substr(0, 64 * 1000), 1000},
+      {"zeros", std::string(300000, '\0'), 7000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::span<const uint8_t> input(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size());
+    std::vector<uint8_t> joined;
+    ASSERT_TRUE(DeflateZlibStreamInPieces(input, c.pieceSize, &joined));
+    std::string inflated(c.input.size() + 1, '\0');
+    uLongf length = inflated.size();
+    ASSERT_EQ(::uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length, joined.data(), joined.size()), Z_OK);
+    EXPECT_TRUE(inflated.substr(0, length) == c.input);
+    size_t produced = 0;
+    std::vector<uint8_t> ours(c.input.size());
+    ASSERT_EQ(InflateZlibStream(joined, ours, &produced), InflateOutcome::kDone);
+    EXPECT_TRUE(std::string(ours.begin(), ours.end()) == c.input);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vht::patch
