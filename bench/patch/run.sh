@@ -72,6 +72,8 @@ bench_pair() {
   measure streaming "$apply" "$work/old.bin" "$work/out.bin" "$work/ours.patch"
   measure memory "$apply" "$work/old.bin" "$work/out.bin" "$work/ours.patch" --in-memory
   measure bspatch bspatch "$work/old.bin" "$work/out.bin" "$work/bsdiff.patch"
+  measure bspatch_flushed sh -c 'bspatch "$1" "$2" "$3" && sync "$2"' sh "$work/old.bin" "$work/out.bin" \
+    "$work/bsdiff.patch"
 
   local ours_size bsdiff_size inner_kb
   ours_size=$(stat -c %s "$work/ours.patch")
@@ -86,6 +88,7 @@ bench_pair() {
   printf '%-26s %9s %11s\n' "streaming applier (ours)" "$streaming_wall" "$(mib "$streaming_kb")"
   printf '%-26s %9s %11s\n' "in-memory applier (ours)" "$memory_wall" "$(mib "$memory_kb")"
   printf '%-26s %9s %11s\n' "bspatch" "$bspatch_wall" "$(mib "$bspatch_kb")"
+  printf '%-26s %9s %11s\n' "bspatch, output flushed" "$bspatch_flushed_wall" "$(mib "$bspatch_flushed_kb")"
   printf '\npatch size: ours %s bytes, bsdiff %s bytes; inner block %s MiB\n\n' "$ours_size" "$bsdiff_size" "$(mib "$inner_kb")"
 
   local speed_stream speed_memory speed_make size_ratio stream_over
@@ -94,6 +97,8 @@ bench_pair() {
   speed_make=$(ratio "$bsdiff_wall" "$make_wall")
   size_ratio=$(ratio "$ours_size" "$bsdiff_size")
   stream_over=$(mib $((streaming_kb - inner_kb)))
+  printf 'with the output flushed like ours: streaming %sx, in-memory %sx bspatch\n\n' \
+    "$(ratio "$bspatch_flushed_wall" "$streaming_wall")" "$(ratio "$bspatch_flushed_wall" "$memory_wall")"
   goal "streaming applier speed vs bspatch (goal >= 8x)" "${speed_stream}x" "$speed_stream >= 8"
   goal "streaming peak above the inner block (goal <= 110 MiB)" "$stream_over" "$stream_over <= 110"
   goal "in-memory applier speed vs bspatch (goal >= 8x)" "${speed_memory}x" "$speed_memory >= 8"

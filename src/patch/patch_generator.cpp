@@ -4,11 +4,13 @@
 #include <divsufsort64.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "base/parallel_tasks.h"
 #include "patch/byte_buffer.h"
 #include "patch/file_io.h"
 #include "patch/inner_block.h"
@@ -125,6 +127,17 @@ struct Blocks {
   std::vector<uint8_t> extra;
 };
 
+// A stretch of the new file, [begin, end), whose entries are built on their own: it starts
+// as if a match had put `begin` at old position `startPos`, and its last entry seeks to
+// `nextPos`, where the next stretch starts, so that the stretches' entries run on from
+// one another.
+struct Stretch {
+  int64_t begin = 0;
+  int64_t end = 0;
+  int64_t startPos = 0;
+  int64_t nextPos = 0;
+};
+
 // Turns the matches of new data against the old file into control entries: each entry
 // stretches the previous match forwards as an approximate match (added to old bytes),
 // takes what is left before the next match as extra bytes, and seeks to that match.
@@ -132,24 +145,29 @@ template <class Index>
 class BlockBuilder {
  public:
   BlockBuilder(const SuffixSearch<Index>& search, std::span<const uint8_t> old, std::span<const uint8_t> neu,
-               Blocks* blocks)
+               const Stretch& stretch, Blocks* blocks)
       : search_(search), old_(old.data()), oldSize_(static_cast<int64_t>(old.size())), new_(neu.data()),
-        newSize_(static_cast<int64_t>(neu.size())), blocks_(blocks) {}
+        end_(stretch.end), nextPos_(stretch.nextPos), blocks_(blocks), lastScan_(stretch.begin),
+        lastPos_(stretch.startPos), lastOffset_(stretch.startPos - stretch.begin) {}
 
   void Run() {
-    int64_t scan = 0;
+    int64_t scan = lastScan_;
     int64_t length = 0;
     int64_t pos = 0;
-    while (scan < newSize_) {
+    while (scan < end_) {
       int64_t oldScore = 0;
       scan += length;
-      for (int64_t scored = scan; scan < newSize_; ++scan) {
-        length = search_.LongestMatch(new_ + scan, newSize_ - scan, &pos);
+      for (int64_t scored = scan; scan < end_; ++scan) {
+        length = search_.LongestMatch(new_ + scan, end_ - scan, &pos);
         for (; scored < scan + length; ++scored) oldScore += LinesUpWithLast(scored);
         if ((length == oldScore && length != 0) || length > oldScore + kMatchAdvantage) break;
         oldScore -= LinesUpWithLast(scan);
       }
-      if (length != oldScore || scan == newSize_) Emit(scan, pos);
+      if (scan == end_) {
+        Emit(end_, nextPos_);
+      } else if (length != oldScore) {
+        Emit(scan, pos);
+      }
     }
   }
 
@@ -177,7 +195,7 @@ class BlockBuilder {
 
   // The same backwards from the next match at (scan, pos).
   int64_t BackwardLength(int64_t scan, int64_t pos) const {
-    if (scan >= newSize_) return 0;
+    if (scan >= end_) return 0;
     int64_t agree = 0, best = 0, bestLength = 0;
     for (int64_t i = 1; scan >= lastScan_ + i && pos >= i; ++i) {
       if (old_[pos - i] == new_[scan - i]) ++agree;
@@ -244,32 +262,81 @@ class BlockBuilder {
   const uint8_t* old_;
   int64_t oldSize_;
   const uint8_t* new_;
-  int64_t newSize_;
+  int64_t end_;
+  int64_t nextPos_;
   Blocks* blocks_;
-  int64_t lastScan_ = 0;
-  int64_t lastPos_ = 0;
-  int64_t lastOffset_ = 0;
+  int64_t lastScan_;
+  int64_t lastPos_;
+  int64_t lastOffset_;
 };
 
+// New files of at least two stretches are cut into stretches of this size, built on all
+// cores. The size is fixed, not the thread count, so that the same inputs always give the
+// same patch.
+constexpr int64_t kStretchSize = int64_t{8} << 20;
+
+// Cuts the new file into stretches; each starts where its first bytes best match the old
+// file, and the one before it ends by seeking there.
 template <class Index>
-bool BuildBlocks(std::span<const uint8_t> old, std::span<const uint8_t> neu, Blocks* blocks) {
-  SuffixSearch<Index> search(old);
-  if (!search.Build()) return false;
-  BlockBuilder<Index>(search, old, neu, blocks).Run();
-  return true;
+std::vector<Stretch> CutIntoStretches(const SuffixSearch<Index>& search, std::span<const uint8_t> neu) {
+  int64_t newSize = static_cast<int64_t>(neu.size());
+  int64_t count = newSize >= 2 * kStretchSize ? (newSize + kStretchSize - 1) / kStretchSize : 1;
+  std::vector<Stretch> stretches(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) {
+    Stretch& stretch = stretches[static_cast<size_t>(i)];
+    stretch.begin = i * kStretchSize;
+    stretch.end = i + 1 == count ? newSize : stretch.begin + kStretchSize;
+    if (i > 0) search.LongestMatch(neu.data() + stretch.begin, stretch.end - stretch.begin, &stretch.startPos);
+  }
+  for (size_t i = 0; i + 1 < stretches.size(); ++i) stretches[i].nextPos = stretches[i + 1].startPos;
+  return stretches;
 }
 
-// Lays the header and the three blocks out as one inner block and deflates it.
-int Envelop(Blocks* blocks, int64_t newSize, std::vector<uint8_t>* envelope) {
+// Builds every stretch's blocks, as many at once as the processor has threads. False when
+// memory ran short.
+template <class Index>
+bool BuildStretches(const SuffixSearch<Index>& search, std::span<const uint8_t> old, std::span<const uint8_t> neu,
+                    const std::vector<Stretch>& stretches, std::vector<Blocks>* blocks) {
+  blocks->resize(stretches.size());
+  std::atomic<bool> failed{false};
+  RunOnAllCores(stretches.size(), [&](size_t i) {
+    if (failed) return;
+    try {
+      BlockBuilder<Index>(search, old, neu, stretches[i], &(*blocks)[i]).Run();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  });
+  return !failed;
+}
+
+template <class Index>
+bool BuildBlocks(std::span<const uint8_t> old, std::span<const uint8_t> neu, std::vector<Blocks>* blocks) {
+  SuffixSearch<Index> search(old);
+  if (!search.Build()) return false;
+  return BuildStretches(search, old, neu, CutIntoStretches(search, neu), blocks);
+}
+
+// Lays the header and the three blocks (each the stretches' parts in order) out as one
+// inner block and deflates it.
+int Envelop(std::vector<Blocks>* stretches, int64_t newSize, std::vector<uint8_t>* envelope) {
+  size_t control = 0, diff = 0, extra = 0;
+  for (const Blocks& blocks : *stretches) {
+    control += blocks.control.size();
+    diff += blocks.diff.size();
+    extra += blocks.extra.size();
+  }
   std::vector<uint8_t> inner(kInnerHeaderSize);
   std::memcpy(inner.data(), kPatchMagic, kPatchMagicSize);
-  WritePatchInteger(static_cast<int64_t>(blocks->control.size()), inner.data() + 8);
-  WritePatchInteger(static_cast<int64_t>(blocks->diff.size()), inner.data() + 16);
+  WritePatchInteger(static_cast<int64_t>(control), inner.data() + 8);
+  WritePatchInteger(static_cast<int64_t>(diff), inner.data() + 16);
   WritePatchInteger(newSize, inner.data() + 24);
-  inner.reserve(inner.size() + blocks->control.size() + blocks->diff.size() + blocks->extra.size());
-  for (std::vector<uint8_t>* block : {&blocks->control, &blocks->diff, &blocks->extra}) {
-    inner.insert(inner.end(), block->begin(), block->end());
-    std::vector<uint8_t>().swap(*block);
+  inner.reserve(inner.size() + control + diff + extra);
+  for (std::vector<uint8_t> Blocks::*block : {&Blocks::control, &Blocks::diff, &Blocks::extra}) {
+    for (Blocks& blocks : *stretches) {
+      inner.insert(inner.end(), (blocks.*block).begin(), (blocks.*block).end());
+      std::vector<uint8_t>().swap(blocks.*block);
+    }
   }
   return WritePatchEnvelope(inner, envelope) ? kMakeOk : kMakeTooLarge;
 }
@@ -278,7 +345,7 @@ int Envelop(Blocks* blocks, int64_t newSize, std::vector<uint8_t>* envelope) {
 
 int MakePatch(std::span<const uint8_t> oldData, std::span<const uint8_t> newData, std::vector<uint8_t>* envelope) {
   try {
-    Blocks blocks;
+    std::vector<Blocks> blocks;
     bool built = oldData.size() < static_cast<size_t>(std::numeric_limits<int32_t>::max())
                      ? BuildBlocks<int32_t>(oldData, newData, &blocks)
                      : BuildBlocks<int64_t>(oldData, newData, &blocks);

@@ -1,7 +1,9 @@
 // The publishers' patch generator: a suffix array of the old file, approximate matches
 // extended forwards and backwards, and the control, diff and extra blocks, deflated into
-// the patch envelope. The same inputs always give the same bytes. Runs on the caller's
-// thread and holds both files, the suffix array and the blocks in memory.
+// the patch envelope. The same inputs always give the same bytes on any machine. Called on
+// one thread; a new file of 16 MiB or more is matched in stretches of 8 MiB, and its inner
+// block deflated in pieces, on helper threads, one per core, joined before it returns.
+// Holds both files, the suffix array and the blocks in memory.
 #pragma once
 
 #include <cstdint>

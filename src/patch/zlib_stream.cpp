@@ -9,8 +9,8 @@
 #include <atomic>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
+
+#include "base/parallel_tasks.h"
 #endif
 
 namespace vht::patch {
@@ -108,30 +108,16 @@ bool DeflatePiece(libdeflate_compressor* deflater, std::span<const uint8_t> in, 
 bool DeflateZlibStreamInPieces(std::span<const uint8_t> in, size_t pieceSize, std::vector<uint8_t>* out) {
   size_t pieces = std::max<size_t>(1, (in.size() + pieceSize - 1) / pieceSize);
   std::vector<std::vector<uint8_t>> streams(pieces);
-  std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
-  auto work = [&] {
-    Compressor deflater(libdeflate_alloc_compressor(kBestLevel));
+  RunOnAllCores(pieces, [&](size_t i) {
+    if (failed) return;
     try {
-      for (size_t i = next++; i < pieces && deflater && !failed; i = next++) {
-        if (!DeflatePiece(deflater.get(), in, pieceSize, i, pieces, &streams[i])) failed = true;
-      }
+      Compressor deflater(libdeflate_alloc_compressor(kBestLevel));
+      if (!deflater || !DeflatePiece(deflater.get(), in, pieceSize, i, pieces, &streams[i])) failed = true;
     } catch (const std::bad_alloc&) {
       failed = true;
     }
-    if (!deflater) failed = true;
-  };
-  size_t helpers = std::min<size_t>(pieces, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) - 1;
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < helpers; ++i) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer helpers; this thread does the rest
-    }
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
+  });
   if (failed) return false;
 
   const uint8_t kZlibHeader[] = {0x78, 0xDA};  // deflate, 32 KiB window, best compression

@@ -1,13 +1,16 @@
-// The thread registry, the worker loop, timers, once-only callbacks and weak binding.
+// The thread registry, the worker loop, timers, once-only callbacks, weak binding and
+// work spread over the cores.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "base/once_callback.h"
+#include "base/parallel_tasks.h"
 #include "base/repeating_timer.h"
 #include "base/thread_registry.h"
 #include "base/weak_binding.h"
@@ -159,6 +162,18 @@ TEST(WeakBindingTest, ClosureIsDroppedOnceItsOwnerIsGone) {
   auto later = BindWeak(owner->weak, [] { FAIL() << "ran after its owner died"; });
   owner.reset();
   later();
+}
+
+TEST(RunOnAllCores, RunsEveryTaskOnceAndReturnsWhenAllHaveRun) {
+  for (size_t count : {0, 1, 2, 3, 257}) {
+    SCOPED_TRACE(count);
+    std::vector<std::atomic<int>> runs(count);
+    RunOnAllCores(count, [&](size_t i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(i % 3 * 100));  // uneven tasks
+      ++runs[i];
+    });
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+  }
 }
 
 }  // namespace

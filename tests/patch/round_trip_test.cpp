@@ -1,6 +1,6 @@
 // Patches made by our generator, applied by both appliers, give back the new file byte
 // for byte, over pairs that exercise each kind of change; the same inputs give the same
-// patch.
+// patch, also when the generator works on several threads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +46,7 @@ struct Pair {
 
 std::vector<Pair> Pairs() {
   const std::string base = PseudoRandomBytes(64 << 10, 1);
+  const std::string large = PseudoRandomBytes(12 << 20, 8);
   return {
       {"identical", base, base},
       {"empty old", "", PseudoRandomBytes(10000, 2)},
@@ -58,6 +59,11 @@ std::vector<Pair> Pairs() {
       {"scattered changes", base, WithScatteredChanges(base, 97)},
       {"inserted and deleted blocks", base, base.substr(0, 20000) + PseudoRandomBytes(3000, 5) + base.substr(30000)},
       {"one block repeated", base.substr(0, 1000), base.substr(0, 1000) + base.substr(0, 1000) + base.substr(500, 300)},
+      // A new file of 16 MiB and more is matched in stretches of 8 MiB on several threads;
+      // here blocks move across the stretches' bounds and the file ends mid-stretch.
+      {"large, blocks moved across stretches", large,
+       WithScatteredChanges(Reordered(large, 1 << 20, {5, 0, 9, 2, 7, 11, 1, 8, 3, 10, 4, 6}), 100003) +
+           PseudoRandomBytes(3000, 9) + large.substr(0, 5 << 20)},
   };
 }
 
