@@ -6,9 +6,6 @@
 namespace vht::patch {
 namespace {
 
-// New bytes are gathered in a buffer this small so that it stays in the processor's cache
-// while the old bytes are read into it, the diff is added and the kernel copies it out.
-constexpr size_t kChunkSize = size_t{1} << 20;
 static_assert(kStreamingPieceSize % kChunkSize == 0, "the quit probe is asked at a chunk boundary");
 
 // The sink for WalkControl: gathers new bytes into the chunk buffer, appends each full

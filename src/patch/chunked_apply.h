@@ -3,6 +3,7 @@
 // staged new file. Runs on the applier's thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "patch/inner_block.h"
@@ -11,6 +12,10 @@
 #include "patch/streaming_patch_applier.h"
 
 namespace vht::patch {
+
+// New bytes are gathered in a buffer this small so that it stays in the processor's cache
+// while the old bytes are added to the diff and the kernel copies it out.
+inline constexpr size_t kChunkSize = size_t{1} << 20;
 
 // ApplyInChunks found no memory for its buffer.
 inline constexpr int kChunkBufferUnavailable = -10;

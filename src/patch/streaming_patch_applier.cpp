@@ -14,8 +14,9 @@
 namespace vht::patch {
 namespace {
 
-// Old files up to the two piece buffers' worth the applier may hold are loaded whole.
-constexpr int64_t kOldFileWholeLimit = 2 * int64_t{kStreamingPieceSize};
+// The applier may hold two pieces' worth besides the inner block: its chunk buffer and,
+// when it fits in the rest, the whole old file.
+constexpr int64_t kOldFileWholeLimit = 2 * int64_t{kStreamingPieceSize} - int64_t{kChunkSize};
 
 // Applies a checked inner block, writing the new file through `out`.
 StreamingApplyResult ApplyInnerBlock(const ByteBuffer& inner, const InnerHeader& header, OldFile* old,
