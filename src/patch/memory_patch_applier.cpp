@@ -59,7 +59,7 @@ class BufferWriter {
 
 // Every new byte comes from the diff or the extra block (or, when those cannot be told
 // apart, from the bytes after the header), so a header asking for more is corrupt;
-// checking first keeps it from reserving that much memory.
+// checking first tells so before the old file's state and before any new file is made.
 bool NewSizeWithinSupply(std::span<const uint8_t> inner, const InnerHeader& header) {
   InnerBlocks blocks;
   uint64_t failedOffset = 0;

@@ -28,19 +28,6 @@ struct FreeCompressor {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-}  // namespace
-
-InflateOutcome InflateZlibStream(std::span<const uint8_t> in, std::span<uint8_t> out, size_t* produced) {
-  std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater(libdeflate_alloc_decompressor());
-  if (!inflater) return InflateOutcome::kFailed;
-  size_t consumed = 0;
-  libdeflate_result result = libdeflate_zlib_decompress_ex(inflater.get(), in.data(), in.size(), out.data(),
-                                                           out.size(), &consumed, produced);
-  if (result == LIBDEFLATE_SUCCESS) return InflateOutcome::kDone;
-  return result == LIBDEFLATE_INSUFFICIENT_SPACE ? InflateOutcome::kOutputFull : InflateOutcome::kFailed;
-}
-
-namespace {
 
 // Inputs of at least two pieces are deflated piece by piece on several threads. The piece
 // size is fixed, not the thread count, so that an input always gives the same stream.
@@ -104,6 +91,16 @@ bool DeflatePiece(libdeflate_compressor* deflater, std::span<const uint8_t> in, 
 }
 
 }  // namespace
+
+InflateOutcome InflateZlibStream(std::span<const uint8_t> in, std::span<uint8_t> out, size_t* produced) {
+  std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater(libdeflate_alloc_decompressor());
+  if (!inflater) return InflateOutcome::kFailed;
+  size_t consumed = 0;
+  libdeflate_result result = libdeflate_zlib_decompress_ex(inflater.get(), in.data(), in.size(), out.data(),
+                                                           out.size(), &consumed, produced);
+  if (result == LIBDEFLATE_SUCCESS) return InflateOutcome::kDone;
+  return result == LIBDEFLATE_INSUFFICIENT_SPACE ? InflateOutcome::kOutputFull : InflateOutcome::kFailed;
+}
 
 bool DeflateZlibStreamInPieces(std::span<const uint8_t> in, size_t pieceSize, std::vector<uint8_t>* out) {
   size_t pieces = std::max<size_t>(1, (in.size() + pieceSize - 1) / pieceSize);
