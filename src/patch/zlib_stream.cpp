@@ -28,7 +28,6 @@ struct FreeCompressor {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-
 // Inputs of at least two pieces are deflated piece by piece on several threads. The piece
 // size is fixed, not the thread count, so that an input always gives the same stream.
 constexpr size_t kDeflatePieceSize = size_t{8} << 20;
